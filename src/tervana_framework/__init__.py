@@ -1,0 +1,1 @@
+"""Browser test automation for behave and Playwright, with AI-assisted self-healing of selectors."""
