@@ -1,0 +1,51 @@
+// Argument parsing for METH_FASTCALL | METH_KEYWORDS functions.
+#pragma once
+
+#include <Python.h>
+
+#include <array>
+#include <span>
+
+namespace common {
+
+enum class ArgType {
+    Any,   // any object
+    Str,   // exactly the built-in str
+    List,  // exactly the built-in list
+};
+
+struct Param {
+    const char* name;
+    ArgType type = ArgType::Any;
+    bool required = true;
+};
+
+// Binds positional and keyword arguments to `params`, in order. On success
+// every slot of `out` holds a borrowed reference, or nullptr for an omitted
+// optional parameter. On failure a TypeError naming the function and the
+// parameter is set and false is returned. `func` is the name shown in
+// messages.
+bool parse_args(const char* func, std::span<const Param> params,
+                PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                std::span<PyObject*> out);
+
+// The same with a fixed parameter table, for use in method bodies:
+//     static constexpr common::Param params[] = {...};
+//     common::BoundArgs<2> a;
+//     if (!a.parse("f", params, args, nargs, kwnames)) return nullptr;
+template <std::size_t N>
+struct BoundArgs {
+    std::array<PyObject*, N> values{};
+
+    bool parse(const char* func, const Param (&params)[N], PyObject* const* args,
+               Py_ssize_t nargs, PyObject* kwnames) {
+        return parse_args(func, params, args, nargs, kwnames, values);
+    }
+    PyObject* operator[](std::size_t i) const { return values[i]; }
+};
+
+// A function that takes no arguments besides self.
+bool expect_no_args(const char* func, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames);
+
+}  // namespace common

@@ -1,0 +1,33 @@
+#include "common/errors.hpp"
+
+namespace common {
+namespace {
+
+Ref take_pending() {
+#if PY_VERSION_HEX >= 0x030C0000
+    return Ref::steal(PyErr_GetRaisedException());
+#else
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback != nullptr && value != nullptr) {
+        PyException_SetTraceback(value, traceback);
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return Ref::steal(value);
+#endif
+}
+
+}  // namespace
+
+Ref catch_matching(PyObject* classes) {
+    if (!PyErr_ExceptionMatches(classes)) {
+        return {};
+    }
+    return take_pending();
+}
+
+Ref catch_exception() { return catch_matching(PyExc_Exception); }
+
+}  // namespace common

@@ -1,0 +1,42 @@
+// SelfHealingManager: the class, its methods and what they share.
+#pragma once
+
+#include <Python.h>
+
+#include "common/ref.hpp"
+
+namespace selfmend {
+
+// The module object of the class (borrowed), for its `logger` and as the
+// anchor of relative imports.
+PyObject* module_of(PyObject* self);
+
+extern PyModuleDef module_def;
+extern PyType_Spec manager_spec;
+
+// Methods, in the order of the class body. All use METH_FASTCALL |
+// METH_KEYWORDS except __init__, which is also tp_init.
+int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs);
+
+#define SELFMEND_FASTCALL(name) \
+    PyObject* name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+
+SELFMEND_FASTCALL(Manager_get_provider);
+SELFMEND_FASTCALL(Manager_attempt_heal);
+SELFMEND_FASTCALL(Manager_capture_relevant_html);
+SELFMEND_FASTCALL(Manager_build_prompt);
+SELFMEND_FASTCALL(Manager_build_retry_prompt);
+SELFMEND_FASTCALL(Manager_call_gemini);
+SELFMEND_FASTCALL(Manager_is_valid_selector);
+SELFMEND_FASTCALL(Manager_verify_selector);
+SELFMEND_FASTCALL(Manager_verify_single_element);
+SELFMEND_FASTCALL(Manager_is_salesforce_page);
+SELFMEND_FASTCALL(Manager_validate_salesforce_selector);
+SELFMEND_FASTCALL(Manager_register_healing);
+SELFMEND_FASTCALL(Manager_get_healing_summary);
+SELFMEND_FASTCALL(Manager_get_healing_report_entries);
+SELFMEND_FASTCALL(Manager_clear_cache);
+SELFMEND_FASTCALL(Manager_clear_log);
+
+}  // namespace selfmend

@@ -1,0 +1,41 @@
+// Methods whose behaviour has not landed yet: they refuse loudly instead of
+// pretending to work.
+#include <Python.h>
+
+#include "selfmend/manager.hpp"
+
+namespace selfmend {
+namespace {
+
+PyObject* not_yet(const char* name) {
+    PyErr_Format(PyExc_NotImplementedError, "SelfHealingManager.%s is not available yet", name);
+    return nullptr;
+}
+
+}  // namespace
+
+#define SELFMEND_PENDING(function, name) \
+    SELFMEND_FASTCALL(function) {        \
+        (void)self;                      \
+        (void)args;                      \
+        (void)nargs;                     \
+        (void)kwnames;                   \
+        return not_yet(name);            \
+    }
+
+SELFMEND_PENDING(Manager_get_provider, "_get_provider")
+SELFMEND_PENDING(Manager_attempt_heal, "attempt_heal")
+SELFMEND_PENDING(Manager_capture_relevant_html, "_capture_relevant_html")
+SELFMEND_PENDING(Manager_build_prompt, "_build_prompt")
+SELFMEND_PENDING(Manager_build_retry_prompt, "_build_retry_prompt")
+SELFMEND_PENDING(Manager_call_gemini, "_call_gemini")
+SELFMEND_PENDING(Manager_is_valid_selector, "_is_valid_selector")
+SELFMEND_PENDING(Manager_verify_selector, "_verify_selector")
+SELFMEND_PENDING(Manager_verify_single_element, "_verify_single_element")
+SELFMEND_PENDING(Manager_is_salesforce_page, "_is_salesforce_page")
+SELFMEND_PENDING(Manager_validate_salesforce_selector, "_validate_salesforce_selector")
+SELFMEND_PENDING(Manager_register_healing, "_register_healing")
+SELFMEND_PENDING(Manager_get_healing_summary, "get_healing_summary")
+SELFMEND_PENDING(Manager_get_healing_report_entries, "get_healing_report_entries")
+
+}  // namespace selfmend
