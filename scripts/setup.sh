@@ -26,19 +26,21 @@ if ! command -v chromium >/dev/null 2>&1 && [ -z "${BROWSER_EXECUTABLE:-}" ]; th
     need_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null
 fi
 
+# Prints a working Python 3.12: on PATH, under pyenv, or from Debian.
 find_python() {
-    if command -v python3.12 >/dev/null 2>&1; then command -v python3.12; return; fi
-    if command -v pyenv >/dev/null 2>&1; then
-        local prefix
-        prefix=$(pyenv prefix 3.12 2>/dev/null || true)
-        if [ -n "$prefix" ] && [ -x "$prefix/bin/python3.12" ]; then echo "$prefix/bin/python3.12"; return; fi
-    fi
-    for dir in "${PYENV_ROOT:-$HOME/.pyenv}"/versions/3.12*; do
-        if [ -x "$dir/bin/python3.12" ]; then echo "$dir/bin/python3.12"; return; fi
+    local candidate
+    for candidate in "$(command -v python3.12 || true)" \
+                     "$(pyenv prefix 3.12 2>/dev/null || true)/bin/python3.12" \
+                     "${PYENV_ROOT:-$HOME/.pyenv}"/versions/3.12*/bin/python3.12; do
+        # pyenv shims exist for versions that are not selected: run it to be sure.
+        if [ -n "$candidate" ] && [ -x "$candidate" ] && "$candidate" -c 'import venv' >/dev/null 2>&1; then
+            echo "$candidate"; return
+        fi
     done
     if ! command -v apt-get >/dev/null 2>&1; then
-        echo "error: Python 3.12 not found; install it (or pyenv install 3.12)" >&2; exit 1
+        echo "error: Python 3.12 not found; install it (or 'pyenv install 3.12')" >&2; exit 1
     fi
+    echo "==> installing Debian's python3.12" >&2
     need_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3.12 python3.12-venv python3.12-dev >/dev/null
     command -v python3.12
 }
