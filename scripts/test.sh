@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-exec .venv/bin/python -X dev -W error -m pytest "$@"
+exec "${VENV:-.venv}/bin/python" -X dev -W error -m pytest "$@"
