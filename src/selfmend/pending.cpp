@@ -23,11 +23,7 @@ PyObject* not_yet(const char* name) {
         return not_yet(name);            \
     }
 
-SELFMEND_PENDING(Manager_get_provider, "_get_provider")
 SELFMEND_PENDING(Manager_attempt_heal, "attempt_heal")
-SELFMEND_PENDING(Manager_capture_relevant_html, "_capture_relevant_html")
-SELFMEND_PENDING(Manager_call_gemini, "_call_gemini")
-SELFMEND_PENDING(Manager_is_valid_selector, "_is_valid_selector")
 SELFMEND_PENDING(Manager_verify_selector, "_verify_selector")
 SELFMEND_PENDING(Manager_verify_single_element, "_verify_single_element")
 SELFMEND_PENDING(Manager_is_salesforce_page, "_is_salesforce_page")
