@@ -1,11 +1,13 @@
 """The module tervana_framework.stephook as a whole: its import, its
 namespace and documentation texts, the plug-in manager, argument rules."""
+import importlib
 import os
 import sys
 import types
 
 import pytest
 
+import tervana_framework
 from stephook_doubles import (  # noqa: F401  (hooks is a fixture)
     PLUGINS, SIBLINGS, Journal, Named, hooks, import_fresh_stephook, sibling_modules,
 )
@@ -51,6 +53,17 @@ def test_namespace_in_import_order(hooks):
         for name in names:
             assert getattr(module, name) is getattr(hooks.siblings[module_name], name)
     assert module.PluginManager is hooks.siblings[PLUGINS].PluginManager
+
+
+def test_imports_the_package_modules(monkeypatch):
+    monkeypatch.delitem(sys.modules, "tervana_framework.stephook", raising=False)
+    monkeypatch.delattr(tervana_framework, "stephook", raising=False)
+    module = importlib.import_module("tervana_framework.stephook")
+    assert own_names(module) == NAMESPACE_ORDER
+    for module_name, names in {**SIBLINGS, PLUGINS: ("PluginManager",)}.items():
+        source = importlib.import_module(module_name)
+        for name in names:
+            assert getattr(module, name) is getattr(source, name)
 
 
 @pytest.mark.parametrize("name", FUNCTION_DOCS)

@@ -83,14 +83,16 @@ bool grant_geolocation_if_page(PyObject* context) {
     return static_cast<bool>(common::catch_exception());
 }
 
-bool set_healing_context(PyObject* context, PyObject* step_text, PyObject* scenario_name,
+bool set_healing_context(PyObject* context, PyObject* step, PyObject* scenario_name,
                          PyObject* feature_name, PyObject* action_context) {
     Ref locator = common::get_attr(context, "element_locator");
-    return locator && common::call_method(locator.get(), "set_healing_context", {},
-                                          {{"step_text", step_text},
-                                           {"scenario_name", scenario_name},
-                                           {"feature_name", feature_name},
-                                           {"action_context", action_context}});
+    Ref method = locator ? common::get_attr(locator.get(), "set_healing_context") : Ref();
+    Ref step_text = method ? common::get_attr(step, "name") : Ref();
+    return step_text && common::call(method.get(), {},
+                                     {{"step_text", step_text.get()},
+                                      {"scenario_name", scenario_name},
+                                      {"feature_name", feature_name},
+                                      {"action_context", action_context}});
 }
 
 namespace {

@@ -29,9 +29,10 @@ bool log_info_if_logger(PyObject* context, const char* message);
 // is there and truthy; a failure of the grant itself is swallowed.
 bool grant_geolocation_if_page(PyObject* context);
 
-// context.element_locator.set_healing_context(step_text=..., scenario_name=...,
-// feature_name=..., action_context=...)
-bool set_healing_context(PyObject* context, PyObject* step_text, PyObject* scenario_name,
+// context.element_locator.set_healing_context(step_text=step.name,
+// scenario_name=..., feature_name=..., action_context=...), step.name read
+// after the method, as the call expression evaluates it.
+bool set_healing_context(PyObject* context, PyObject* step, PyObject* scenario_name,
                          PyObject* feature_name, PyObject* action_context);
 
 // context.ostrel_hooks.after_step(context, step) when context enables it;

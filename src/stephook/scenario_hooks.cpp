@@ -59,10 +59,11 @@ bool apply_no_browser_tag(PyObject* context, PyObject* scenario) {
            host::log_info_if_logger(context, "🚫 Tag @no_browser detectado - navegador desactivado");
 }
 
-// text == literal, as a truth value
-int equals_text(PyObject* text, const char* literal) {
+// bool(value == literal), with `==` as Python evaluates it (no identity shortcut).
+int equals_text(PyObject* value, const char* literal) {
     Ref expected = common::str(literal);
-    return expected ? PyObject_RichCompareBool(text, expected.get(), Py_EQ) : -1;
+    Ref equal = expected ? Ref::steal(PyObject_RichCompare(value, expected.get(), Py_EQ)) : Ref();
+    return equal ? common::truth(equal.get()) : -1;
 }
 
 // platform.system() == "Windows", with platform imported at the call.

@@ -59,12 +59,8 @@ bool hand_healing_context(PyObject* module, PyObject* context, PyObject* step) {
     Ref infer = host::global(module, "_infer_action_from_step");
     Ref step_text = infer ? common::get_attr(step, "name") : Ref();
     Ref action_context = step_text ? common::call(infer.get(), {step_text.get()}) : Ref();
-    if (!action_context) {
-        return false;
-    }
-    step_text = common::get_attr(step, "name");
-    return step_text && host::set_healing_context(context, step_text.get(), scenario_name.get(),
-                                                  feature_name.get(), action_context.get());
+    return action_context && host::set_healing_context(context, step, scenario_name.get(),
+                                                       feature_name.get(), action_context.get());
 }
 
 }  // namespace
