@@ -95,9 +95,14 @@ def _row(entry: dict) -> str:
         _e(entry.get("step")),
         _e(entry.get("scenario")),
         _e(entry.get("feature")),
-        _e(entry.get("timestamp")) + f'<div class="muted">{_e(entry.get("page_url"))}</div>',
+        _e(_when(entry.get("timestamp"))) + f'<div class="muted">{_e(entry.get("page_url"))}</div>',
     ]
     return f'<tr class="healing {status}">' + "".join(f"<td>{cell}</td>" for cell in cells) + "</tr>"
+
+
+def _when(timestamp) -> str:
+    """ISO time without microseconds, easier to read in a table."""
+    return str(timestamp or "")[:19].replace("T", " ")
 
 
 def _e(value) -> str:
