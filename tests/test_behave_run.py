@@ -260,7 +260,8 @@ def behave_run(tmp_path_factory):
     record_file = root / "events.jsonl"
     env = {name: value for name, value in os.environ.items()
            if name not in ("PROJECT_GREETING", "ELSEWHERE", "HEADLESS", "BASE_URL")}
-    env.update(SHARED="from-process", STEPHOOK_RECORD=str(record_file), PYTHONPATH=str(site),
+    env.update(SHARED="from-process", STEPHOOK_RECORD=str(record_file),
+               PYTHONPATH=os.pathsep.join(filter(None, [str(site), os.environ.get("PYTHONPATH")])),
                PYTHONIOENCODING="utf-8")
     result_file = root / "result.json"
     completed = subprocess.run(

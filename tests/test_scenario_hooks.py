@@ -1,11 +1,9 @@
 """before_feature, after_feature, before_scenario, after_scenario: call
 orders, failures, the no_browser tag and the geolocation permission."""
 import platform
-import shutil
 import types
 
 import pytest
-from playwright.sync_api import sync_playwright
 
 from stephook_doubles import Named, hooks  # noqa: F401  (fixture)
 
@@ -195,18 +193,12 @@ def test_grant_interrupt_is_not_swallowed(hooks, windows, monkeypatch):
     assert "before_scenario_soft_assertions" not in hooks.journal.names
 
 
-def test_geolocation_granted_on_a_real_page(hooks, windows, monkeypatch):
+def test_geolocation_granted_on_a_real_page(hooks, windows, monkeypatch, page):
     monkeypatch.setenv("GEOLOCATION_ENABLED", "true")
-    with sync_playwright() as p:
-        browser = p.chromium.launch(executable_path=shutil.which("chromium"))
-        try:
-            page = browser.new_page()
-            page.route("https://shop.example.test/", lambda route: route.fulfill(
-                status=200, content_type="text/html", body="<p>tienda</p>"))
-            page.goto("https://shop.example.test/")
-            query = "async () => (await navigator.permissions.query({name: 'geolocation'})).state"
-            assert page.evaluate(query) == "prompt"
-            hooks.module.before_scenario(types.SimpleNamespace(page=page), Named("s"))
-            assert page.evaluate(query) == "granted"
-        finally:
-            browser.close()
+    page.route("https://shop.example.test/", lambda route: route.fulfill(
+        status=200, content_type="text/html", body="<p>tienda</p>"))
+    page.goto("https://shop.example.test/")
+    query = "async () => (await navigator.permissions.query({name: 'geolocation'})).state"
+    assert page.evaluate(query) == "prompt"
+    hooks.module.before_scenario(types.SimpleNamespace(page=page), Named("s"))
+    assert page.evaluate(query) == "granted"
