@@ -1,0 +1,96 @@
+"""What the behave hooks do for the framework at each point of a run.
+
+Run: settings, logger, page objects, the healing manager and the browser session (Chromium is
+launched at the first scenario that needs it). Scenario: a browser context, its page and an
+element locator, unless the scenario runs without a browser. End: every browser resource
+closed, also after failures and interrupts, and the healing report written.
+"""
+
+import atexit
+import logging
+
+from .browser_session import BrowserSession
+from .element_locator import ElementLocator
+from .healing_report import write_healing_report
+from .page_objects import PageObjects
+from .selfmend import SelfHealingManager
+from .settings import Settings
+
+LOGGER_NAME = "tervana_framework"
+
+
+def setup_framework_context(context) -> None:
+    settings = Settings.from_env()
+    context.settings = settings
+    context.logger = _logger(settings.log_level)
+    context.page_objects = PageObjects.load(settings.page_objects_dir)
+    context.healer = SelfHealingManager()  # after .env was loaded: it reads its settings now
+    context.healed_selectors = {}
+    session = BrowserSession(settings)
+    context.browser_session = session
+    atexit.register(session.close)  # safety net for runs that never reach after_all
+    state = "enabled" if getattr(context.healer, "enabled", False) else "disabled"
+    context.logger.info("Framework ready: %d page object(s), self-healing %s",
+                        len(context.page_objects.pages), state)
+
+
+def setup_scenario_context(context, scenario) -> None:
+    if getattr(context, "browser_disabled", False):
+        context.page = None
+        return
+    scenario_browser = context.browser_session.new_scenario_browser()
+    # behave runs scenario cleanups even when an after_scenario hook failed before ours ran.
+    context.add_cleanup(scenario_browser.close)
+    context.scenario_browser = scenario_browser
+    context.browser_context = scenario_browser.context
+    context.page = scenario_browser.page
+    context.element_locator = ElementLocator(
+        scenario_browser.page, context.page_objects, healer=context.healer,
+        timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
+        healed=context.healed_selectors, logger=context.logger)
+
+
+def auto_before_feature(context, feature) -> None:
+    context.logger.info("Feature: %s", feature.name)
+
+
+def auto_after_feature(context, feature) -> None:
+    context.logger.info("Feature '%s' finished: %s", feature.name, _status(feature))
+
+
+def auto_after_scenario(context, scenario) -> None:
+    try:
+        context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
+        scenario_browser = getattr(context, "scenario_browser", None)
+        if scenario_browser is not None:
+            scenario_browser.close()
+    finally:
+        # The hooks only ever set this flag; it must not outlive its scenario.
+        context.browser_disabled = False
+
+
+def auto_after_all(context) -> None:
+    try:
+        healer = getattr(context, "healer", None)
+        if healer is not None:
+            path = write_healing_report(healer.get_healing_summary(), context.settings.report_dir)
+            print(f"Self-healing report: {path.resolve()}")
+    finally:
+        session = getattr(context, "browser_session", None)
+        if session is not None:
+            session.close()
+
+
+def _logger(level: str) -> logging.Logger:
+    logger = logging.getLogger(LOGGER_NAME)
+    logger.setLevel(level)
+    if not logger.handlers:
+        handler = logging.StreamHandler()
+        handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
+        logger.addHandler(handler)
+    return logger
+
+
+def _status(item) -> str:
+    status = getattr(item, "status", "")
+    return getattr(status, "name", str(status))

@@ -1,0 +1,81 @@
+"""Page objects: named pages with a URL and named element selectors, kept in YAML or JSON.
+
+    # pages/login.yaml
+    page: login
+    url: /login
+    elements:
+      username: "#user"
+      login_button: "#btn-login"
+
+Elements are referred to as "page.element", or as "element" alone when only one page has it.
+"""
+
+import json
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import yaml
+
+_SUFFIXES = (".yaml", ".yml", ".json")
+
+
+class PageObjectError(LookupError):
+    """An element or page that the page objects do not define, or a malformed file."""
+
+
+@dataclass
+class PageObject:
+    name: str
+    url: str = ""
+    elements: dict[str, str] = field(default_factory=dict)
+
+
+class PageObjects:
+    def __init__(self, pages: dict[str, PageObject] | None = None, source: str = ""):
+        self.pages = pages or {}
+        self.source = source
+
+    @classmethod
+    def load(cls, folder: Path) -> "PageObjects":
+        pages = {}
+        files = sorted(p for p in Path(folder).glob("*") if p.suffix in _SUFFIXES) \
+            if Path(folder).is_dir() else []
+        for path in files:
+            page = _read_page(path)
+            if page.name in pages:
+                raise PageObjectError(f"Page '{page.name}' is defined twice (again in {path})")
+            pages[page.name] = page
+        return cls(pages, str(folder))
+
+    def page(self, page_name: str) -> PageObject:
+        if page_name not in self.pages:
+            raise PageObjectError(f"No page '{page_name}' in the page objects "
+                                  f"({self.source or 'none loaded'}); known: {', '.join(self.pages) or 'none'}")
+        return self.pages[page_name]
+
+    def resolve(self, reference: str) -> tuple[str, str, str]:
+        """(page name, element name, selector) for "page.element" or a unique "element"."""
+        page_name, _, element = reference.rpartition(".")
+        if page_name:
+            page = self.page(page_name)
+            if element not in page.elements:
+                raise PageObjectError(f"Page '{page_name}' has no element '{element}'; "
+                                      f"known: {', '.join(page.elements) or 'none'}")
+            return page_name, element, page.elements[element]
+        owners = [page for page in self.pages.values() if element in page.elements]
+        if len(owners) != 1:
+            where = ", ".join(page.name for page in owners)
+            problem = f"is defined on several pages ({where}); write page.{element}" if owners \
+                else f"is not defined in any page object ({self.source or 'none loaded'})"
+            raise PageObjectError(f"Element '{element}' {problem}")
+        return owners[0].name, element, owners[0].elements[element]
+
+
+def _read_page(path: Path) -> PageObject:
+    text = path.read_text(encoding="utf-8")
+    data = json.loads(text) if path.suffix == ".json" else yaml.safe_load(text)
+    if not isinstance(data, dict) or not isinstance(data.get("elements", {}), dict):
+        raise PageObjectError(f"{path}: expected a mapping with 'page', 'url' and 'elements'")
+    elements = {str(name): str(selector) for name, selector in (data.get("elements") or {}).items()}
+    return PageObject(name=str(data.get("page") or path.stem), url=str(data.get("url") or ""),
+                      elements=elements)

@@ -1,0 +1,26 @@
+"""Runs behave in a subprocess on a project folder, with this checkout's package importable."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+SRC = Path(__file__).resolve().parent.parent / "src"
+
+
+def write_project(root: Path, files: dict[str, str]) -> Path:
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text, encoding="utf-8")
+    return root
+
+
+def run_behave(project: Path, env: dict[str, str] | None = None, timeout: int = 180):
+    environment = dict(os.environ)
+    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [str(SRC), environment.get("PYTHONPATH")]))
+    environment.update(env or {})
+    result = subprocess.run([sys.executable, "-m", "behave", "--no-color"], cwd=project, env=environment,
+                            capture_output=True, text=True, timeout=timeout)
+    result.output = result.stdout + result.stderr
+    return result

@@ -1,0 +1,21 @@
+"""The demo project runs green and heals its one outdated selector."""
+
+import json
+from pathlib import Path
+
+from behave_runs import run_behave
+
+DEMO = Path(__file__).resolve().parent.parent / "examples" / "demo"
+
+
+def test_demo_passes_and_reports_the_healed_login_button(tmp_path):
+    result = run_behave(DEMO, {"REPORT_DIR": str(tmp_path)})
+    assert result.returncode == 0, result.output
+    assert "SELF-HEALING ACTIVADO" in result.output
+    assert "3 scenarios passed, 0 failed" in result.output
+    report = json.loads((tmp_path / "healing_report.json").read_text(encoding="utf-8"))
+    healed = [entry for entry in report["healings"] if entry["success"]]
+    assert [(entry["element_name"], entry["original_selector"], entry["suggested_selector"])
+            for entry in healed] == [("login_button", "#btn-login", "#login-submit")]
+    assert (tmp_path / "healing_report.html").is_file()
+    assert f"Self-healing report: {tmp_path / 'healing_report.html'}" in result.output

@@ -1,0 +1,108 @@
+import json
+
+import pytest
+
+from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
+from tervana_framework.core.page_objects import PageObjectError, PageObjects
+
+PAGE = """
+<button id="signin" onclick="document.title = 'clicked'">Entrar</button>
+<input id="user-name">
+<select id="lang"><option value="es">Español</option><option value="en">English</option></select>
+<p class="msg">Hola</p><p class="msg">Bienvenida</p>
+"""
+
+
+class StandInHealer:
+    """Answers a fixed selector and records how it was asked."""
+
+    def __init__(self, answer):
+        self.answer = answer
+        self.calls = []
+
+    def attempt_heal(self, page, failed_selector, element_name, action_context, step_text,
+                     scenario_name, feature_name):
+        self.calls.append((failed_selector, element_name, action_context, step_text,
+                           scenario_name, feature_name))
+        return self.answer
+
+
+@pytest.fixture
+def page_objects(tmp_path):
+    (tmp_path / "login.yaml").write_text(
+        "page: login\nurl: /login.html\nelements:\n  button: '#btn-login'\n  user: '#user'\n"
+        "  language: '#language'\n  message: '#welcome'\n  working: '#signin'\n", encoding="utf-8")
+    (tmp_path / "home.json").write_text(json.dumps(
+        {"page": "home", "url": "/", "elements": {"user": "#account"}}), encoding="utf-8")
+    return PageObjects.load(tmp_path)
+
+
+def locator_for(page, page_objects, healer):
+    locator = ElementLocator(page, page_objects, healer=healer, timeout_ms=300)
+    locator.set_healing_context(step_text="hago algo", scenario_name="Escenario", feature_name="Función",
+                                action_context="interactuar con el elemento (paso: hago algo)")
+    return locator
+
+
+@pytest.mark.parametrize("act, answer, expected_action, check", [
+    (lambda loc: loc.click("login.button"), "#signin", "hacer click en el elemento",
+     lambda page: page.title() == "clicked"),
+    (lambda loc: loc.fill("login.user", "ana"), "#user-name", "escribir texto en el campo",
+     lambda page: page.input_value("#user-name") == "ana"),
+    (lambda loc: loc.select("language", "en"), "#lang", "seleccionar una opción",
+     lambda page: page.input_value("#lang") == "en"),
+    (lambda loc: loc.text("message") == "Bienvenida", "p.msg >> nth=1",
+     "interactuar con el elemento (paso: hago algo)", lambda page: True),
+], ids=["click", "fill", "select", "text-nth"])
+def test_a_broken_selector_is_healed_and_the_action_retried(page, page_objects, act, answer,
+                                                            expected_action, check):
+    page.set_content(PAGE)
+    healer = StandInHealer(answer)
+    locator = locator_for(page, page_objects, healer)
+    assert act(locator) in (None, True)
+    assert check(page)
+    (call,) = healer.calls
+    assert call[2:] == (expected_action, "hago algo", "Escenario", "Función")
+    assert all(type(value) is str for value in call)
+    act(locator)  # the healed selector is remembered: no second request
+    assert len(healer.calls) == 1
+
+
+@pytest.mark.parametrize("healer", [None, StandInHealer(None)], ids=["no-healer", "no-replacement"])
+def test_an_unhealable_element_fails_with_a_clear_error(page, page_objects, healer):
+    page.set_content(PAGE)
+    with pytest.raises(ElementNotFoundError, match=r"'login.button' not found with selector '#btn-login'"):
+        locator_for(page, page_objects, healer).click("login.button")
+
+
+def test_working_selectors_and_visibility_checks_never_ask_the_healer(page, page_objects):
+    page.set_content(PAGE)
+    healer = StandInHealer("#signin")
+    locator = locator_for(page, page_objects, healer)
+    locator.click("working")
+    assert locator.is_visible("login.button") is False
+    assert healer.calls == []
+
+
+def test_open_goes_to_the_page_url_under_base_url(page, page_objects, tmp_path):
+    (tmp_path / "login.html").write_text("<title>Acceso</title>", encoding="utf-8")
+    locator = ElementLocator(page, page_objects, base_url=tmp_path.as_uri())
+    locator.open("login")
+    assert page.title() == "Acceso"
+
+
+@pytest.mark.parametrize("reference, result", [
+    ("login.user", ("login", "user", "#user")),
+    ("home.user", ("home", "user", "#account")),
+    ("language", ("login", "language", "#language")),
+    ("user", "several pages"),
+    ("missing", "not defined"),
+    ("login.missing", "has no element"),
+    ("nowhere.user", "No page 'nowhere'"),
+])
+def test_element_names_resolve_by_page_or_alone(page_objects, reference, result):
+    if isinstance(result, tuple):
+        assert page_objects.resolve(reference) == result
+    else:
+        with pytest.raises(PageObjectError, match=result):
+            page_objects.resolve(reference)

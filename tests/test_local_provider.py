@@ -1,0 +1,75 @@
+import re
+
+import pytest
+
+from healing_cases import CASES, NO_MATCH, finds_expected, heal_like_manager
+from healing_prompt import TRUNCATED, first_prompt, retry_prompt
+from tervana_framework.core.ai_provider import get_ai_provider
+from tervana_framework.core.providers.local import LocalProvider
+from tervana_framework.core.providers.local.prompt_reader import read_prompt
+
+# The healing manager's form test for an answer, kept here as Python's own expression.
+FORBIDDEN = ("http", "www.", "no se encontr", "no_match", "no match", "error", "sorry")
+PATTERN = re.compile(r"^[a-zA-Z#.\[\]@\-_:=\"\'\s\w\(\)>~\+\*\^$|,]+$")
+
+
+def manager_accepts_form(text: str) -> bool:
+    if len(text) < 2:
+        return False
+    if text.startswith("/"):
+        return True
+    if any(word in text.lower() for word in FORBIDDEN):
+        return False
+    return PATTERN.match(text) is not None
+
+
+@pytest.mark.parametrize("case", CASES, ids=lambda case: case.id)
+def test_heals_the_right_element_or_answers_no_match(page, case):
+    page.set_content(case.html)
+    outcome = heal_like_manager(page, LocalProvider(), case)
+    for answer in outcome.answers:
+        assert answer == NO_MATCH or manager_accepts_form(answer), answer
+    if case.expected == NO_MATCH:
+        assert outcome.accepted is None, f"repaired to a wrong element: {outcome.answers}"
+    else:
+        assert outcome.accepted and finds_expected(page, outcome.accepted, case.expected), outcome.answers
+
+
+def test_is_the_provider_named_local(monkeypatch):
+    monkeypatch.setenv("AI_PROVIDER", "Local")
+    assert isinstance(get_ai_provider(), LocalProvider)
+
+
+def test_answers_are_deterministic(page):
+    case = CASES[0]
+    page.set_content(case.html)
+    prompt = first_prompt(case.failed_selector, case.element_name, case.action, page.content())
+    assert len({LocalProvider().generate(prompt) for _ in range(3)}) == 1
+
+
+def test_a_rejected_selector_is_not_answered_again():
+    html = '<button id="btn-signin">Entrar</button>'
+    values = dict(failed_selector="#btn-login", element_name="login_button",
+                  action_context="hacer click en el elemento", html_content=html)
+    assert LocalProvider().generate(first_prompt(**values)) == "#btn-signin"
+    rejected = [{"selector": "#btn-signin", "reason": "elemento encontrado pero no visible/interactuable"}]
+    assert LocalProvider().generate(retry_prompt(rejected, **values)) == NO_MATCH
+
+
+def test_reads_every_part_of_a_retry_prompt():
+    html = '<p>## HTML ACTUAL DE LA PÁGINA</p><input id="a">' + TRUNCATED
+    rejected = [{"selector": "#x", "reason": "0 elementos encontrados en la página"},
+                {"selector": "div > span:nth-child(2)", "reason": "2 elementos encontrados (ninguno visible/interactuable)"}]
+    facts = read_prompt(retry_prompt(rejected, failed_selector="#old", element_name="name_input",
+                                     action_context="escribir texto en el campo", html_content=html))
+    assert (facts.failed_selector, facts.element_name, facts.action) == \
+        ("#old", "name_input", "escribir texto en el campo")
+    assert facts.rejected == ["#x", "div > span:nth-child(2)"]
+    # The manager inserts the section before every copy of the heading, even one in the page.
+    assert facts.html.startswith("<p>") and facts.html.endswith('<input id="a">' + TRUNCATED)
+
+
+@pytest.mark.parametrize("prompt", ["", "hola", first_prompt("#a", "login_button", "click", "")],
+                         ids=["empty", "no-sections", "no-html"])
+def test_prompts_without_html_get_no_match(prompt):
+    assert LocalProvider().generate(prompt) == NO_MATCH
