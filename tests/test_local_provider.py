@@ -1,6 +1,8 @@
 import re
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from healing_cases import CASES, NO_MATCH, finds_expected, heal_like_manager
 from healing_prompt import TRUNCATED, first_prompt, retry_prompt
@@ -73,3 +75,18 @@ def test_reads_every_part_of_a_retry_prompt():
                          ids=["empty", "no-sections", "no-html"])
 def test_prompts_without_html_get_no_match(prompt):
     assert LocalProvider().generate(prompt) == NO_MATCH
+
+
+TAGS = st.sampled_from(["button", "input", "a", "div", "select", "span", "label", "p"])
+ATTRIBUTES = st.sampled_from(["id", "class", "name", "aria-label", "placeholder", "data-testid", "type"])
+ELEMENT = st.builds(lambda tag, attrs, text: f"<{tag} " + " ".join(f'{k}="{v}"' for k, v in attrs)
+                    + f">{text}</{tag}>", TAGS, st.lists(st.tuples(ATTRIBUTES, st.text(max_size=12))),
+                    st.text(max_size=20))
+
+
+@settings(max_examples=150, deadline=None)
+@given(html=st.lists(st.one_of(ELEMENT, st.text(max_size=30)), max_size=12).map("".join),
+       name=st.text(max_size=20), failed=st.text(max_size=20))
+def test_any_page_gets_no_match_or_an_acceptable_selector(html, name, failed):
+    answer = LocalProvider().generate(first_prompt(failed, name, "hacer click en el elemento", html))
+    assert answer == NO_MATCH or manager_accepts_form(answer)
