@@ -1,11 +1,9 @@
 """Capturing the cleaned, size-capped body HTML of a live page."""
 import logging
-import shutil
 import sys
 
 import pytest
 from playwright.sync_api import Error as PlaywrightError
-from playwright.sync_api import sync_playwright
 
 from tervana_framework.core.selfmend import SelfHealingManager
 
@@ -30,21 +28,6 @@ CAPTURE_SCRIPT = (
     '                return clone.innerHTML;\n'
     '            }'
 )
-
-
-@pytest.fixture(scope="module")
-def browser():
-    with sync_playwright() as playwright:
-        browser = playwright.chromium.launch(executable_path=shutil.which("chromium"))
-        yield browser
-        browser.close()
-
-
-@pytest.fixture
-def page(browser):
-    page = browser.new_page()
-    yield page
-    page.close()
 
 
 @pytest.fixture

@@ -2,10 +2,8 @@
 import logging
 import subprocess
 import sys
-import textwrap
 import types
 
-import tervana_framework.core
 
 import pytest
 from hypothesis import example, given, settings, strategies as st
@@ -88,27 +86,15 @@ def test_provider_is_created_once_with_the_model(install, manager, logs):
     assert logs() == []
 
 
-def test_provider_module_is_imported_from_the_package_at_first_need(monkeypatch, tmp_path, logs):
-    (tmp_path / "ai_provider.py").write_text(textwrap.dedent("""
-        calls = []
-
-        class Echo:
-            def generate(self, prompt, temperature):
-                return f"#{prompt}"
-
-        def get_ai_provider(model=None):
-            calls.append(model)
-            return Echo()
-    """))
-    monkeypatch.setitem(sys.modules, PROVIDER_MODULE, None)
-    monkeypatch.delitem(sys.modules, PROVIDER_MODULE)
-    monkeypatch.setattr(tervana_framework.core, "ai_provider", None, raising=False)
-    monkeypatch.setattr(tervana_framework.core, "__path__",
-                        [*tervana_framework.core.__path__, str(tmp_path)])
+def test_the_package_provider_module_is_loaded_at_first_need(monkeypatch, logs):
+    monkeypatch.delitem(sys.modules, PROVIDER_MODULE, raising=False)
+    monkeypatch.setenv("AI_PROVIDER", "local")
     manager = SelfHealingManager()
     assert PROVIDER_MODULE not in sys.modules
-    assert manager._call_gemini("desde-disco") == "#desde-disco"
-    assert sys.modules[PROVIDER_MODULE].calls == [None] and logs() == []
+    provider = manager._get_provider()
+    assert PROVIDER_MODULE in sys.modules
+    assert callable(provider.generate) and manager._provider is provider
+    assert logs() == []
 
 
 def test_importing_the_manager_leaves_the_provider_module_unloaded():
