@@ -24,7 +24,6 @@ PyObject* not_yet(const char* name) {
     }
 
 SELFMEND_PENDING(Manager_get_provider, "_get_provider")
-SELFMEND_PENDING(Manager_attempt_heal, "attempt_heal")
 SELFMEND_PENDING(Manager_capture_relevant_html, "_capture_relevant_html")
 SELFMEND_PENDING(Manager_build_prompt, "_build_prompt")
 SELFMEND_PENDING(Manager_build_retry_prompt, "_build_retry_prompt")
