@@ -25,12 +25,7 @@ PyObject* not_yet(const char* name) {
 
 SELFMEND_PENDING(Manager_get_provider, "_get_provider")
 SELFMEND_PENDING(Manager_capture_relevant_html, "_capture_relevant_html")
-SELFMEND_PENDING(Manager_build_prompt, "_build_prompt")
-SELFMEND_PENDING(Manager_build_retry_prompt, "_build_retry_prompt")
 SELFMEND_PENDING(Manager_call_gemini, "_call_gemini")
 SELFMEND_PENDING(Manager_is_valid_selector, "_is_valid_selector")
-SELFMEND_PENDING(Manager_register_healing, "_register_healing")
-SELFMEND_PENDING(Manager_get_healing_summary, "get_healing_summary")
-SELFMEND_PENDING(Manager_get_healing_report_entries, "get_healing_report_entries")
 
 }  // namespace selfmend
