@@ -1,0 +1,97 @@
+// The form test of a selector candidate: does the text look like a CSS or
+// XPath selector at all? Verification on the page comes later.
+#include <Python.h>
+
+#include <string_view>
+
+#include "common/args.hpp"
+#include "common/text.hpp"
+#include "selfmend/manager.hpp"
+
+namespace selfmend {
+namespace {
+
+using common::Ref;
+
+// Words that betray an explanation, an address or an apology instead of a
+// selector, compared lower-cased.
+constexpr const char* invalid_patterns[] = {
+    "http", "www.", "no se encontr", "no_match", "no match", "error", "sorry",
+};
+
+// The punctuation a selector may use besides white space and word characters.
+constexpr std::u32string_view selector_punctuation = U"#.[]@-_:=\"'()>~+*^$|,";
+
+// One character of ^[a-zA-Z#.\[\]@\-_:="'\s\w\(\)>~\+\*\^$|,]+$ as the re
+// module reads it for a str: \s and \w follow Unicode.
+bool is_selector_character(Py_UCS4 ch) {
+    return Py_UNICODE_ISSPACE(ch) || Py_UNICODE_ISALNUM(ch) ||
+           selector_punctuation.find(static_cast<char32_t>(ch)) != std::u32string_view::npos;
+}
+
+// re.match of that pattern. Since \s takes in "\n", the "$" before a final
+// line break never decides anything: the whole text must be made of the
+// class.
+bool matches_selector_pattern(PyObject* text) {
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    const int kind = PyUnicode_KIND(text);
+    const void* data = PyUnicode_DATA(text);
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        if (!is_selector_character(PyUnicode_READ(kind, data, i))) {
+            return false;
+        }
+    }
+    return length > 0;
+}
+
+// 1 when one of the invalid patterns occurs in the lower-cased text.
+int has_invalid_pattern(PyObject* text) {
+    Ref lowered = common::str_method(text, "lower");
+    if (!lowered) {
+        return -1;
+    }
+    for (const char* pattern : invalid_patterns) {
+        Ref needle = common::str(pattern);
+        if (!needle) {
+            return -1;
+        }
+        const int found = PyUnicode_Contains(lowered.get(), needle.get());
+        if (found != 0) {
+            return found;
+        }
+    }
+    return 0;
+}
+
+// -1 with an error pending.
+int is_valid_selector(PyObject* selector) {
+    if (PyUnicode_GET_LENGTH(selector) < 2) {
+        return 0;
+    }
+    if (PyUnicode_READ_CHAR(selector, 0) == '/') {  // XPath: no word filter, no pattern
+        return 1;
+    }
+    const int invalid = has_invalid_pattern(selector);
+    if (invalid != 0) {
+        return invalid < 0 ? -1 : 0;
+    }
+    return matches_selector_pattern(selector) ? 1 : 0;
+}
+
+}  // namespace
+
+SELFMEND_FASTCALL(Manager_is_valid_selector) {
+    (void)self;
+    static constexpr common::Param params[] = {{"selector", common::ArgType::Str}};
+    common::BoundArgs<1> a;
+    if (!a.parse("_is_valid_selector", params, args, nargs, kwnames)) {
+        return nullptr;
+    }
+    const int valid = is_valid_selector(a[0]);
+    if (valid < 0) {
+        return nullptr;
+    }
+    return PyBool_FromLong(valid);
+}
+
+}  // namespace selfmend
