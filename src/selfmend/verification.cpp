@@ -1,0 +1,226 @@
+// Trying a suggested selector on the live page before it is accepted: it
+// must match, a single match must be usable, and among several matches the
+// first visible of the first two is chosen (handed over in
+// `_verified_nth_index`, since the result itself is only a verdict).
+#include <Python.h>
+
+#include "common/args.hpp"
+#include "common/call.hpp"
+#include "common/errors.hpp"
+#include "selfmend/compose.hpp"
+#include "selfmend/manager.hpp"
+#include "selfmend/page.hpp"
+
+namespace selfmend {
+namespace {
+
+using common::Ref;
+
+// At most this many matches are examined, however many there are: each
+// check is a round trip to the browser.
+constexpr Py_ssize_t max_candidates = 2;
+
+bool set_nth_index(PyObject* self, PyObject* index) {
+    return PyObject_SetAttrString(self, "_verified_nth_index", index) == 0;
+}
+
+// `value == number` with the interpreter's comparison: 1, 0, or -1 on error.
+int equals_number(PyObject* value, long number) {
+    Ref other = Ref::steal(PyLong_FromLong(number));
+    return other ? PyObject_RichCompareBool(value, other.get(), Py_EQ) : -1;
+}
+
+// How many of the first matches to examine: range(min(count, 2)).
+Py_ssize_t candidate_limit(PyObject* count) {
+    Ref cap = Ref::steal(PyLong_FromSsize_t(max_candidates));
+    if (!cap) {
+        return -1;
+    }
+    const int more = PyObject_RichCompareBool(cap.get(), count, Py_LT);
+    if (more != 0) {
+        return more < 0 ? -1 : max_candidates;
+    }
+    Ref index = Ref::steal(PyNumber_Index(count));
+    if (!index) {
+        return -1;
+    }
+    // A count this low (negative) examines nothing; clamping cannot fail.
+    const Py_ssize_t value = PyNumber_AsSsize_t(index.get(), nullptr);
+    return value < 0 ? 0 : value;
+}
+
+// Whether match `idx` is visible; on a visible match the choice is stored
+// and announced. 1 chosen, 0 not, -1 with an error pending.
+int try_candidate(PyObject* self, PyObject* nth_locator, Py_ssize_t idx, PyObject* count) {
+    Ref visible = page::is_visible(nth_locator);
+    if (!visible) {
+        return -1;
+    }
+    const int shown = common::truth(visible.get());
+    if (shown <= 0) {
+        return shown;
+    }
+    Ref index = Ref::steal(PyLong_FromSsize_t(idx));
+    Ref position = Ref::steal(PyLong_FromSsize_t(idx + 1));
+    if (!index || !position || !set_nth_index(self, index.get()) ||
+        !log_composed(self, Level::Info, "SELF_HEALING: Usando elemento #", position.get(),
+                      " de ", count, " (primer visible/interactuable)")) {
+        return -1;
+    }
+    return 1;
+}
+
+// Several matches: the first visible candidate, else the first match.
+Ref choose_among_matches(PyObject* self, PyObject* selector, PyObject* locator,
+                         PyObject* count) {
+    if (!log_composed(self, Level::Info, "SELF_HEALING: Selector '", selector, "' encontró ",
+                      count, " elementos. Intentando con elementos visibles/interactuables...")) {
+        return {};
+    }
+    const Py_ssize_t limit = candidate_limit(count);
+    if (limit < 0) {
+        return {};
+    }
+    for (Py_ssize_t idx = 0; idx < limit; ++idx) {
+        // Picking the match is outside the candidate's own guard: failing
+        // to address it rejects the selector.
+        Ref nth_locator = page::nth(locator, idx);
+        if (!nth_locator) {
+            return {};
+        }
+        const int chosen = try_candidate(self, nth_locator.get(), idx, count);
+        if (chosen > 0) {
+            return Ref::borrow(Py_True);
+        }
+        // A candidate whose check fails counts as not visible.
+        if (chosen < 0 && !common::catch_exception()) {
+            return {};
+        }
+    }
+    Ref first = Ref::steal(PyLong_FromLong(0));
+    if (!first || !set_nth_index(self, first.get()) ||
+        !log_composed(self, Level::Warning, "SELF_HEALING: Ningún elemento visible de ", count,
+                      ". Usando el primero como fallback.")) {
+        return {};
+    }
+    return Ref::borrow(Py_True);
+}
+
+// The verdict, or null with the error that rejects the selector pending.
+Ref verify_on_page(PyObject* self, PyObject* page, PyObject* selector) {
+    Ref locator = page::locator(page, selector);
+    if (!locator) {
+        return {};
+    }
+    Ref count = page::count(locator.get());
+    if (!count) {
+        return {};
+    }
+    const int none_found = equals_number(count.get(), 0);
+    if (none_found < 0) {
+        return {};
+    }
+    if (none_found) {
+        if (!log_composed(self, Level::Warning, "SELF_HEALING: Selector '", selector,
+                          "' encontró 0 elementos. Rechazando.")) {
+            return {};
+        }
+        return Ref::borrow(Py_False);
+    }
+    const int single = equals_number(count.get(), 1);
+    if (single < 0) {
+        return {};
+    }
+    if (single) {
+        return common::call_method(self, "_verify_single_element",
+                                   {page, selector, locator.get()});
+    }
+    return choose_among_matches(self, selector, locator.get(), count.get());
+}
+
+// 1 visible, 0 hidden (already reported), -1 with an error pending.
+int check_visible(PyObject* self, PyObject* selector, PyObject* locator) {
+    Ref visible = page::is_visible(locator);
+    if (!visible) {
+        return -1;
+    }
+    const int shown = common::truth(visible.get());
+    if (shown != 0) {
+        return shown;
+    }
+    if (!log_composed(self, Level::Warning, "SELF_HEALING: Selector '", selector,
+                      "' encontró elemento pero NO es visible.")) {
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+SELFMEND_FASTCALL(Manager_verify_selector) {
+    static constexpr common::Param params[] = {
+        {"page"},
+        {"selector", common::ArgType::Str},
+    };
+    common::BoundArgs<2> a;
+    if (!a.parse("_verify_selector", params, args, nargs, kwnames)) {
+        return nullptr;
+    }
+    PyObject* selector = a[1];
+    Ref verdict = verify_on_page(self, a[0], selector);
+    if (verdict) {
+        return verdict.release();
+    }
+    Ref error = common::catch_exception();
+    if (!error || !log_composed(self, Level::Error, "SELF_HEALING: Error verificando selector '",
+                                selector, "': ", error.get())) {
+        return nullptr;
+    }
+    Py_RETURN_FALSE;
+}
+
+SELFMEND_FASTCALL(Manager_verify_single_element) {
+    static constexpr common::Param params[] = {
+        {"page"},
+        {"selector", common::ArgType::Str},
+        {"locator"},
+    };
+    common::BoundArgs<3> a;
+    if (!a.parse("_verify_single_element", params, args, nargs, kwnames)) {
+        return nullptr;
+    }
+    PyObject* page = a[0];
+    PyObject* selector = a[1];
+    PyObject* locator = a[2];
+    if (!set_nth_index(self, Py_None)) {
+        return nullptr;
+    }
+    Ref salesforce = common::call_method(self, "_is_salesforce_page", {page});
+    if (!salesforce) {
+        return nullptr;
+    }
+    const int on_salesforce = common::truth(salesforce.get());
+    if (on_salesforce < 0) {
+        return nullptr;
+    }
+    if (on_salesforce) {
+        return common::call_method(self, "_validate_salesforce_selector", {page, locator})
+            .release();
+    }
+    const int visible = check_visible(self, selector, locator);
+    if (visible == 0) {
+        Py_RETURN_FALSE;
+    }
+    if (visible < 0) {
+        // A visibility check that cannot be made does not reject the match.
+        Ref error = common::catch_exception();
+        if (!error || !log_composed(self, Level::Debug,
+                                    "SELF_HEALING: No se pudo verificar visibilidad: ",
+                                    error.get())) {
+            return nullptr;
+        }
+    }
+    Py_RETURN_TRUE;
+}
+
+}  // namespace selfmend
