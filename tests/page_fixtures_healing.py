@@ -3,34 +3,18 @@ page failures a browser cannot produce on demand, a scripted AI provider and
 the manager's log records."""
 import logging
 import os
-import shutil
 
 import pytest
-from playwright.sync_api import sync_playwright
 
 from tervana_framework.core.selfmend import SelfHealingManager
 
 LOGGER_NAME = "tervana_framework.core.selfmend"
 
 
-@pytest.fixture(scope="module")
-def chromium_browser():
-    executable = os.environ.get("BROWSER_EXECUTABLE") or shutil.which("chromium")
-    with sync_playwright() as playwright:
-        browser = playwright.chromium.launch(executable_path=executable)
-        try:
-            yield browser
-        finally:
-            browser.close()
-
-
 @pytest.fixture
-def live_page(chromium_browser):
-    context = chromium_browser.new_context()
-    try:
-        yield context.new_page()
-    finally:
-        context.close()
+def live_page(page):
+    """A fresh page of the session's Chromium (see browser_fixtures)."""
+    return page
 
 
 @pytest.fixture

@@ -5,7 +5,6 @@ from playwright.sync_api import Error as PlaywrightError
 
 from page_fixtures_healing import (  # noqa: F401  (fixtures)
     ScriptedProvider,
-    chromium_browser,
     live_page,
     manager,
     manager_records,

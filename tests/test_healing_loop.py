@@ -9,7 +9,6 @@ from page_fixtures_healing import (  # noqa: F401  (fixtures)
     LocatorDouble,
     PageDouble,
     ScriptedProvider,
-    chromium_browser,
     live_page,
     manager,
     manager_records,

@@ -4,7 +4,6 @@ import pytest
 from page_fixtures_healing import (  # noqa: F401  (fixtures)
     LocatorDouble,
     PageDouble,
-    chromium_browser,
     live_page,
     manager,
     manager_records,
