@@ -29,8 +29,7 @@ Ref get_attr_or_none(PyObject* obj, const char* name) {
     return value;
 }
 
-Ref call(PyObject* callable, std::initializer_list<PyObject*> args,
-         std::initializer_list<Keyword> kwargs) {
+Ref call(PyObject* callable, std::span<PyObject* const> args, std::span<const Keyword> kwargs) {
     // Slot 0 stays free so the callee may use PY_VECTORCALL_ARGUMENTS_OFFSET.
     std::vector<PyObject*> stack;
     stack.reserve(1 + args.size() + kwargs.size());
@@ -56,8 +55,8 @@ Ref call(PyObject* callable, std::initializer_list<PyObject*> args,
     return Ref::steal(PyObject_Vectorcall(callable, stack.data() + 1, nargs, kwnames.get()));
 }
 
-Ref call_method(PyObject* obj, const char* name, std::initializer_list<PyObject*> args,
-                std::initializer_list<Keyword> kwargs) {
+Ref call_method(PyObject* obj, const char* name, std::span<PyObject* const> args,
+                std::span<const Keyword> kwargs) {
     Ref method = get_attr(obj, name);
     if (!method) {
         return {};

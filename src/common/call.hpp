@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "common/ref.hpp"
@@ -25,13 +26,23 @@ int has_attr(PyObject* obj, const char* name);
 Ref get_attr_or_none(PyObject* obj, const char* name);
 
 // callable(*args, **kwargs); every argument is borrowed.
-Ref call(PyObject* callable, std::initializer_list<PyObject*> args = {},
-         std::initializer_list<Keyword> kwargs = {});
+Ref call(PyObject* callable, std::span<PyObject* const> args, std::span<const Keyword> kwargs);
+inline Ref call(PyObject* callable, std::initializer_list<PyObject*> args = {},
+                std::initializer_list<Keyword> kwargs = {}) {
+    return call(callable, std::span(args.begin(), args.size()),
+                std::span(kwargs.begin(), kwargs.size()));
+}
 
 // obj.name(*args, **kwargs), looked up on the instance so that overrides
 // in Python subclasses and instance attributes are honoured.
-Ref call_method(PyObject* obj, const char* name, std::initializer_list<PyObject*> args = {},
-                std::initializer_list<Keyword> kwargs = {});
+Ref call_method(PyObject* obj, const char* name, std::span<PyObject* const> args,
+                std::span<const Keyword> kwargs);
+inline Ref call_method(PyObject* obj, const char* name,
+                       std::initializer_list<PyObject*> args = {},
+                       std::initializer_list<Keyword> kwargs = {}) {
+    return call_method(obj, name, std::span(args.begin(), args.size()),
+                       std::span(kwargs.begin(), kwargs.size()));
+}
 
 // builtins.print(text), so output follows whatever sys.stdout is now.
 bool print_line(PyObject* text);

@@ -4,39 +4,50 @@
 
 namespace common {
 
-Ref concat(std::initializer_list<PyObject*> pieces) {
-    Ref list = Ref::steal(PyList_New(0));
-    if (!list) {
-        return {};
-    }
-    for (PyObject* piece : pieces) {
-        if (PyList_Append(list.get(), piece) < 0) {
-            return {};
-        }
-    }
-    Ref empty = str("");
-    if (!empty) {
-        return {};
-    }
-    return Ref::steal(PyUnicode_Join(empty.get(), list.get()));
-}
-
-bool append(Ref& text, PyObject* piece) {
-    PyObject* joined = PyUnicode_Concat(text.get(), piece);
-    if (joined == nullptr) {
-        return false;
-    }
-    text.reset(joined);
-    return true;
-}
-
-bool append(Ref& text, const char* utf8) {
-    Ref piece = str(utf8);
-    return piece && append(text, piece.get());
-}
-
 Ref str_method(PyObject* text, const char* method, std::initializer_list<PyObject*> args) {
     return call_method(text, method, args);
+}
+
+int contains(PyObject* text, const char* needle) {
+    Ref piece = str(needle);
+    return piece ? PySequence_Contains(text, piece.get()) : -1;
+}
+
+int contains_any(PyObject* text, std::span<const char* const> needles) {
+    for (const char* needle : needles) {
+        if (needle == nullptr) {
+            break;
+        }
+        const int found = contains(text, needle);
+        if (found != 0) {
+            return found;
+        }
+    }
+    return 0;
+}
+
+bool TextBuilder::add(const char* literal) {
+    Ref piece = str(literal);
+    return pieces_ && piece && PyList_Append(pieces_.get(), piece.get()) == 0;
+}
+
+bool TextBuilder::add(PyObject* value) {
+    if (value == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_SystemError, "text piece missing without an error");
+        }
+        return false;
+    }
+    Ref piece = format_field(value);
+    return pieces_ && piece && PyList_Append(pieces_.get(), piece.get()) == 0;
+}
+
+Ref TextBuilder::build() {
+    Ref empty = str("");
+    if (!pieces_ || !empty) {
+        return {};
+    }
+    return Ref::steal(PyUnicode_Join(empty.get(), pieces_.get()));
 }
 
 }  // namespace common

@@ -8,6 +8,8 @@
 // subclass that overrides one of them is honoured.
 #include <Python.h>
 
+#include <span>
+
 #include <utility>
 
 #include "common/args.hpp"
@@ -62,7 +64,7 @@ int compare_number(PyObject* value, long number, int op) {
 
 Ref make_cache_key(PyObject* page, PyObject* failed_selector) {
     Ref url = page::url(page);
-    return url ? compose(failed_selector, "|", url.get()) : Ref{};
+    return url ? common::compose(failed_selector, "|", url.get()) : Ref{};
 }
 
 // 1 with `cached` set on a hit, 0 on a miss, -1 with an error pending.
@@ -184,29 +186,17 @@ Ref build_prompt(const Request& r) {
     if (!title) {
         return {};
     }
-    if (record_count(r) == 0) {
-        return common::call_method(r.self, "_build_prompt", {},
-                                   {{"failed_selector", r.failed_selector},
-                                    {"element_name", r.element_name},
-                                    {"action_context", r.action_context},
-                                    {"step_text", r.step_text},
-                                    {"scenario_name", r.scenario_name},
-                                    {"feature_name", r.feature_name},
-                                    {"page_url", url.get()},
-                                    {"page_title", title.get()},
-                                    {"html_content", r.html_content.get()}});
-    }
-    return common::call_method(r.self, "_build_retry_prompt", {},
-                               {{"failed_selector", r.failed_selector},
-                                {"element_name", r.element_name},
-                                {"action_context", r.action_context},
-                                {"step_text", r.step_text},
-                                {"scenario_name", r.scenario_name},
-                                {"feature_name", r.feature_name},
-                                {"page_url", url.get()},
-                                {"page_title", title.get()},
-                                {"html_content", r.html_content.get()},
-                                {"failed_attempts", r.failed_attempts.get()}});
+    const common::Keyword context[] = {
+        {"failed_selector", r.failed_selector}, {"element_name", r.element_name},
+        {"action_context", r.action_context},   {"step_text", r.step_text},
+        {"scenario_name", r.scenario_name},     {"feature_name", r.feature_name},
+        {"page_url", url.get()},                {"page_title", title.get()},
+        {"html_content", r.html_content.get()}, {"failed_attempts", r.failed_attempts.get()},
+    };
+    const bool retry = record_count(r) != 0;
+    const std::span<const common::Keyword> keywords(context, retry ? 10 : 9);
+    return common::call_method(r.self, retry ? "_build_retry_prompt" : "_build_prompt", {},
+                               keywords);
 }
 
 bool register_healing(const Request& r, PyObject* suggested_selector, PyObject* success) {
@@ -245,7 +235,7 @@ Ref rejection_reason(PyObject* count) {
     }
     const int several = compare_number(count, 1, Py_GT);
     if (several != 0) {
-        return several < 0 ? Ref{} : compose(count, text::reason_several_after);
+        return several < 0 ? Ref{} : common::compose(count, text::reason_several_after);
     }
     return common::str(text::reason_not_usable);
 }
@@ -368,7 +358,7 @@ PyObject* succeed(const Request& r, PyObject* suggested) {
     }
     Ref final_selector = nth_idx.get() == Py_None
                              ? Ref::borrow(suggested)
-                             : compose(suggested, text::nth_suffix_before, nth_idx.get());
+                             : common::compose(suggested, text::nth_suffix_before, nth_idx.get());
     if (!final_selector || !register_healing(r, final_selector.get(), Py_True) ||
         !remember_success(r, final_selector.get())) {
         return nullptr;

@@ -5,7 +5,6 @@
 #include "common/call.hpp"
 #include "common/errors.hpp"
 #include "common/text.hpp"
-#include "selfmend/joined_text.hpp"
 #include "selfmend/log.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/page.hpp"
@@ -52,7 +51,7 @@ Ref capped(PyObject* self, Ref html) {
     Ref cut_at = common::get_attr(self, "max_html_length");
     Ref head_slice = cut_at ? Ref::steal(PySlice_New(nullptr, cut_at.get(), nullptr)) : Ref{};
     Ref head = head_slice ? Ref::steal(PyObject_GetItem(html.get(), head_slice.get())) : Ref{};
-    return head ? join_text({head, truncation_marker}) : Ref{};
+    return head ? common::compose(head, truncation_marker) : Ref{};
 }
 
 Ref capture(PyObject* self, PyObject* page) {
@@ -71,7 +70,7 @@ Ref capture(PyObject* self, PyObject* page) {
 
 PyObject* capture_failed(PyObject* self, PyObject* error) {
     Ref text = common::exception_text(error);
-    Ref message = text ? join_text({"SELF_HEALING: Error capturando HTML: ", text}) : Ref{};
+    Ref message = text ? common::compose("SELF_HEALING: Error capturando HTML: ", text) : Ref{};
     if (!message || !log(self, Level::Warning, message.get())) {
         return nullptr;
     }

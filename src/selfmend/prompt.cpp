@@ -6,10 +6,9 @@
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/text.hpp"
-#include "selfmend/joined_text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/prompt_texts.hpp"
-#include "selfmend/salesforce_domains.hpp"
+#include "selfmend/salesforce_address.hpp"
 
 namespace selfmend {
 namespace {
@@ -47,32 +46,14 @@ constexpr common::Param retry_params[] = {
     {"failed_attempts", ArgType::List},
 };
 
-// Only the address decides: the page itself is not consulted here.
-int is_salesforce_url(PyObject* url) {
-    Ref lowered = common::str_method(url, "lower");
-    if (!lowered) {
-        return -1;
-    }
-    for (const char* domain : {salesforce::main_site_domain, salesforce::lightning_domain}) {
-        Ref needle = common::str(domain);
-        if (!needle) {
-            return -1;
-        }
-        const int found = PyUnicode_Contains(lowered.get(), needle.get());
-        if (found != 0) {
-            return found;
-        }
-    }
-    return 0;
-}
-
 template <typename Values>
 Ref first_prompt(const Values& v) {
-    const int salesforce = is_salesforce_url(v[page_url]);
+    // Only the address decides: the page itself is not consulted here.
+    const int salesforce = salesforce::is_salesforce_address(v[page_url]);
     if (salesforce < 0) {
         return {};
     }
-    return join_text({
+    return common::compose(
         text::opening,
         salesforce ? text::salesforce_instructions : "",
         text::context_heading,
@@ -99,8 +80,7 @@ Ref first_prompt(const Values& v) {
         v[action_context],
         text::action_kinds,
         v[html_content],
-        text::answer_format,
-    });
+        text::answer_format);
 }
 
 // attempt[key], as an f-string replacement field shows it.
@@ -114,36 +94,20 @@ Ref attempt_field(PyObject* attempt, const char* key) {
 }
 
 // "  {number}. `{selector}` → ❌ {reason}\n", fields read in that order.
-bool append_attempt_line(PyObject* pieces, Py_ssize_t number, PyObject* attempt) {
+bool add_attempt_line(common::TextBuilder& section, Py_ssize_t number, PyObject* attempt) {
     Ref position = Ref::steal(PyLong_FromSsize_t(number));
-    Ref number_text = position ? common::format_field(position.get()) : Ref{};
-    if (!number_text) {
-        return false;
-    }
-    Ref selector = attempt_field(attempt, "selector");
-    if (!selector) {
-        return false;
-    }
-    Ref reason = attempt_field(attempt, "reason");
-    if (!reason) {
-        return false;
-    }
-    for (const TextPiece& piece :
-         {TextPiece(text::attempt_indent), TextPiece(number_text), TextPiece(text::attempt_number_end),
-          TextPiece(selector), TextPiece(text::attempt_selector_end), TextPiece(reason),
-          TextPiece(text::attempt_line_end)}) {
-        if (!append_piece(pieces, piece)) {
-            return false;
-        }
-    }
-    return true;
+    Ref selector = position ? attempt_field(attempt, "selector") : Ref{};
+    Ref reason = selector ? attempt_field(attempt, "reason") : Ref{};
+    return reason && section.add(text::attempt_indent) && section.add(position) &&
+           section.add(text::attempt_number_end) && section.add(selector) &&
+           section.add(text::attempt_selector_end) && section.add(reason) &&
+           section.add(text::attempt_line_end);
 }
 
 // The section listing the rejected selectors, numbered from 1.
 Ref failed_section(PyObject* failed_attempts) {
-    Ref pieces = Ref::steal(PyList_New(0));
-    if (!pieces || !append_piece(pieces.get(), text::retry_heading) ||
-        !append_piece(pieces.get(), text::retry_introduction)) {
+    common::TextBuilder section;
+    if (!section.add(text::retry_heading) || !section.add(text::retry_introduction)) {
         return {};
     }
     Ref attempts = Ref::steal(PyObject_GetIter(failed_attempts));
@@ -152,14 +116,14 @@ Ref failed_section(PyObject* failed_attempts) {
     }
     Py_ssize_t number = 0;
     while (Ref attempt = Ref::steal(PyIter_Next(attempts.get()))) {
-        if (!append_attempt_line(pieces.get(), ++number, attempt.get())) {
+        if (!add_attempt_line(section, ++number, attempt.get())) {
             return {};
         }
     }
-    if (PyErr_Occurred() || !append_piece(pieces.get(), text::retry_closing)) {
+    if (PyErr_Occurred() || !section.add(text::retry_closing)) {
         return {};
     }
-    return join_list(pieces.get());
+    return section.build();
 }
 
 // self._build_prompt(**context), through the instance so overrides apply.
@@ -192,7 +156,7 @@ Ref insert_section(PyObject* prompt, PyObject* section) {
         return {};
     }
     if (has_heading) {
-        Ref replacement = join_text({section, "\n", heading});
+        Ref replacement = common::compose(section, "\n", heading);
         return replacement ? common::call_method(prompt, "replace", {heading.get(), replacement.get()})
                            : Ref{};
     }

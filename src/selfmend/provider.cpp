@@ -6,7 +6,6 @@
 #include "common/call.hpp"
 #include "common/errors.hpp"
 #include "common/text.hpp"
-#include "selfmend/joined_text.hpp"
 #include "selfmend/log.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/reply_text.hpp"
@@ -73,7 +72,7 @@ bool create_provider(PyObject* self) {
 // No provider can be set up: say so, switch healing off, answer None.
 PyObject* give_up_on_provider(PyObject* self, PyObject* error) {
     Ref text = common::exception_text(error);
-    Ref message = text ? join_text({"SELF_HEALING: No se pudo inicializar proveedor de IA: ", text})
+    Ref message = text ? common::compose("SELF_HEALING: No se pudo inicializar proveedor de IA: ", text)
                        : Ref{};
     if (!message || !log(self, Level::Warning, message.get()) ||
         PyObject_SetAttrString(self, "enabled", Py_False) < 0) {
@@ -116,7 +115,7 @@ Ref no_match_answer(PyObject* self) {
 }
 
 Ref invalid_answer(PyObject* self, PyObject* selector) {
-    Ref message = join_text({"SELF_HEALING: Selector inválido recibido de IA: ", selector});
+    Ref message = common::compose("SELF_HEALING: Selector inválido recibido de IA: ", selector);
     return message && log(self, Level::Warning, message.get()) ? none() : Ref{};
 }
 
@@ -167,7 +166,7 @@ Ref ask_for_selector(PyObject* self, PyObject* prompt) {
 
 PyObject* report_provider_error(PyObject* self, PyObject* error) {
     Ref text = common::exception_text(error);
-    Ref message = text ? join_text({"SELF_HEALING: Error llamando a proveedor de IA: ", text})
+    Ref message = text ? common::compose("SELF_HEALING: Error llamando a proveedor de IA: ", text)
                        : Ref{};
     if (!message || !log(self, Level::Error, message.get())) {
         return nullptr;

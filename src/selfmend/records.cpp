@@ -7,7 +7,6 @@
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/text.hpp"
-#include "selfmend/joined_text.hpp"
 #include "selfmend/manager.hpp"
 
 namespace selfmend {
@@ -104,7 +103,7 @@ Ref success_rate(Py_ssize_t successful, Py_ssize_t total) {
     Ref one_decimal = common::str(".1f");
     Ref formatted =
         percent && one_decimal ? Ref::steal(PyObject_Format(percent.get(), one_decimal.get())) : Ref{};
-    return formatted ? join_text({formatted, "%"}) : Ref{};
+    return formatted ? common::compose(formatted, "%") : Ref{};
 }
 
 // Counts the entries whose "success" is true, in one pass; -1 on error.
@@ -131,11 +130,11 @@ Ref report_message(PyObject* entry, bool healed) {
         return {};
     }
     if (healed) {
-        return join_text({"🔧 Self-Healing activado: Se buscaba el localizador '", original,
-                          "' y la IA creó '", suggested, "' para avanzar."});
+        return common::compose("🔧 Self-Healing activado: Se buscaba el localizador '", original,
+                          "' y la IA creó '", suggested, "' para avanzar.");
     }
-    return join_text({"⚠️ Self-Healing intentado pero falló: Se buscaba '", original,
-                      "', la IA sugirió '", suggested, "' pero no se encontró el elemento."});
+    return common::compose("⚠️ Self-Healing intentado pero falló: Se buscaba '", original,
+                      "', la IA sugirió '", suggested, "' pero no se encontró el elemento.");
 }
 
 Ref report_entry(PyObject* entry) {

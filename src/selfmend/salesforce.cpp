@@ -6,10 +6,11 @@
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/errors.hpp"
+#include "common/text.hpp"
 #include "selfmend/compose.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/page.hpp"
-#include "selfmend/salesforce_domains.hpp"
+#include "selfmend/salesforce_address.hpp"
 
 namespace selfmend {
 namespace {
@@ -19,12 +20,6 @@ using common::Ref;
 constexpr char body_class_script[] = "() => document.body.className";
 constexpr char usable_element_script[] = "el => !el.disabled && el.offsetHeight > 0";
 
-// `needle in haystack` with the interpreter's containment test.
-int contains(PyObject* haystack, const char* needle) {
-    Ref text = common::str(needle);
-    return text ? PySequence_Contains(haystack, text.get()) : -1;
-}
-
 // 1 when the lower-cased text holds "slds", 0 when not or empty, -1 on error.
 int has_lightning_styling(PyObject* body_class) {
     const int present = common::truth(body_class);
@@ -32,7 +27,7 @@ int has_lightning_styling(PyObject* body_class) {
         return present;
     }
     Ref lowered = common::str_method(body_class, "lower");
-    return lowered ? contains(lowered.get(), "slds") : -1;
+    return lowered ? common::contains(lowered.get(), "slds") : -1;
 }
 
 // 1 Salesforce, 0 not, -1 with an error pending.
@@ -41,15 +36,9 @@ int recognise(PyObject* page) {
     if (!url) {
         return -1;
     }
-    Ref lowered = common::str_method(url.get(), "lower");
-    if (!lowered) {
-        return -1;
-    }
-    for (const char* domain : {salesforce::main_site_domain, salesforce::lightning_domain}) {
-        const int found = contains(lowered.get(), domain);
-        if (found != 0) {
-            return found;
-        }
+    const int by_address = salesforce::is_salesforce_address(url.get());
+    if (by_address != 0) {
+        return by_address;
     }
     Ref body_class = page::evaluate(page, body_class_script);
     return body_class ? has_lightning_styling(body_class.get()) : -1;

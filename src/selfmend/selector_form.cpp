@@ -47,20 +47,7 @@ bool matches_selector_pattern(PyObject* text) {
 // 1 when one of the invalid patterns occurs in the lower-cased text.
 int has_invalid_pattern(PyObject* text) {
     Ref lowered = common::str_method(text, "lower");
-    if (!lowered) {
-        return -1;
-    }
-    for (const char* pattern : invalid_patterns) {
-        Ref needle = common::str(pattern);
-        if (!needle) {
-            return -1;
-        }
-        const int found = PyUnicode_Contains(lowered.get(), needle.get());
-        if (found != 0) {
-            return found;
-        }
-    }
-    return 0;
+    return lowered ? common::contains_any(lowered.get(), invalid_patterns) : -1;
 }
 
 // -1 with an error pending.

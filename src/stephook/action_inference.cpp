@@ -13,27 +13,12 @@ using common::Ref;
 
 // 1 when any keyword of the group occurs in text.
 int group_matches(const ActionGroup& group, PyObject* text) {
-    for (const char* keyword : group.keywords) {
-        if (keyword == nullptr) {
-            break;
-        }
-        Ref needle = common::str(keyword);
-        const int found = needle ? PyUnicode_Contains(text, needle.get()) : -1;
-        if (found != 0) {
-            return found;
-        }
-    }
-    return 0;
+    return common::contains_any(text, group.keywords);
 }
 
 Ref default_action(PyObject* step_text) {
-    Ref prefix = common::str(default_action_prefix);
     Ref cut = Ref::steal(PyUnicode_Substring(step_text, 0, default_action_text_length));
-    Ref suffix = common::str(default_action_suffix);
-    if (!prefix || !cut || !suffix) {
-        return {};
-    }
-    return common::concat({prefix.get(), cut.get(), suffix.get()});
+    return cut ? common::compose(default_action_prefix, cut, default_action_suffix) : Ref{};
 }
 
 Ref infer_action(PyObject* step_text) {

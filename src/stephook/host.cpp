@@ -120,11 +120,7 @@ bool print_ostrel_error(PyObject* error) {
     if (!detail) {
         return false;
     }
-    Ref prefix = common::str("⚠️ Error en after_step Ostrel: ");
-    if (!prefix) {
-        return false;
-    }
-    Ref line = common::concat({prefix.get(), detail.get()});
+    Ref line = common::compose("⚠️ Error en after_step Ostrel: ", detail);
     return line && common::print_line(line.get());
 }
 
