@@ -77,16 +77,16 @@ void raise_cannot_import(PyObject* module, PyObject* module_name, PyObject* name
 }  // namespace
 
 Ref import_module(PyObject* globals, const char* name,
-                  std::initializer_list<const char*> fromlist) {
+                  std::initializer_list<const char*> fromlist, long level) {
     Ref import = builtin_import();
     Ref module_name = Ref::steal(PyUnicode_FromString(name));
     Ref names = names_tuple(fromlist);
-    Ref level = Ref::steal(PyLong_FromLong(0));
-    if (!import || !module_name || !names || !level) {
+    Ref level_number = Ref::steal(PyLong_FromLong(level));
+    if (!import || !module_name || !names || !level_number) {
         return {};
     }
     PyObject* scope = globals != nullptr ? globals : Py_None;
-    return call(import.get(), {module_name.get(), scope, Py_None, names.get(), level.get()});
+    return call(import.get(), {module_name.get(), scope, Py_None, names.get(), level_number.get()});
 }
 
 Ref import_from(PyObject* module, const char* name) {

@@ -10,11 +10,12 @@
 
 namespace common {
 
-// __import__(name, globals, None, fromlist, 0), with builtins.__import__
+// __import__(name, globals, None, fromlist, level), with builtins.__import__
 // looked up now. An empty fromlist passes None, as `import name` does; the
-// result is then the top-level package.
+// result is then the top-level package. Level 1 imports relative to the
+// package of `globals`, as `from .name import ...` does.
 Ref import_module(PyObject* globals, const char* name,
-                  std::initializer_list<const char*> fromlist = {});
+                  std::initializer_list<const char*> fromlist = {}, long level = 0);
 
 // One name of `from <module> import name`: the attribute, else the
 // submodule registered in sys.modules, else the statement's ImportError.

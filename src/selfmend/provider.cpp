@@ -5,6 +5,7 @@
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/errors.hpp"
+#include "common/imports.hpp"
 #include "common/text.hpp"
 #include "selfmend/log.hpp"
 #include "selfmend/manager.hpp"
@@ -15,50 +16,17 @@ namespace {
 
 using common::Ref;
 
-// An import that finds the module but not the name fails the way a
-// from-import does, so a provider module without the factory counts as
-// "no provider" rather than as an unexpected error.
-void set_missing_name_error(PyObject* module, PyObject* name) {
-    Ref module_name = common::get_attr_or_none(module, "__name__");
-    Ref location = module_name ? common::get_attr_or_none(module, "__file__") : Ref{};
-    if (!location) {
-        return;
-    }
-    const bool known = PyUnicode_Check(location.get());
-    Ref message = Ref::steal(
-        known ? PyUnicode_FromFormat("cannot import name %R from %R (%U)", name,
-                                     module_name.get(), location.get())
-              : PyUnicode_FromFormat("cannot import name %R from %R (unknown location)", name,
-                                     module_name.get()));
-    if (message) {
-        PyErr_SetImportError(message.get(), module_name.get(), known ? location.get() : nullptr);
-    }
-}
-
 // from .ai_provider import get_ai_provider, relative to this module's
-// package, loaded only now.
+// package and loaded only now. A module without the factory fails as the
+// statement would, with ImportError, which counts as "no provider".
 Ref import_factory(PyObject* self) {
     PyObject* module = module_of(self);
     if (module == nullptr) {
         return {};
     }
-    Ref module_name = common::str("ai_provider");
-    Ref factory_name = common::str("get_ai_provider");
-    Ref fromlist = factory_name ? Ref::steal(PyTuple_Pack(1, factory_name.get())) : Ref{};
-    if (!module_name || !fromlist) {
-        return {};
-    }
-    Ref provider_module = Ref::steal(PyImport_ImportModuleLevelObject(
-        module_name.get(), PyModule_GetDict(module), nullptr, fromlist.get(), 1));
-    if (!provider_module) {
-        return {};
-    }
-    Ref factory = Ref::steal(PyObject_GetAttr(provider_module.get(), factory_name.get()));
-    if (!factory && PyErr_ExceptionMatches(PyExc_AttributeError)) {
-        PyErr_Clear();
-        set_missing_name_error(provider_module.get(), factory_name.get());
-    }
-    return factory;
+    Ref provider_module =
+        common::import_module(PyModule_GetDict(module), "ai_provider", {"get_ai_provider"}, 1);
+    return provider_module ? common::import_from(provider_module.get(), "get_ai_provider") : Ref{};
 }
 
 // self._provider = get_ai_provider(model=self.model); false with an error.
