@@ -1,34 +1,16 @@
 """Shared by the healing tests: a real headless Chromium, stand-ins for the
 page failures a browser cannot produce on demand, a scripted AI provider and
 the manager's log records."""
-import logging
 import os
 
 import pytest
 
 from tervana_framework.core.selfmend import SelfHealingManager
 
-LOGGER_NAME = "tervana_framework.core.selfmend"
-
-
 @pytest.fixture
 def live_page(page):
     """A fresh page of the session's Chromium (see browser_fixtures)."""
     return page
-
-
-@pytest.fixture
-def manager_records(caplog):
-    """The manager's log records so far, as (level name, message) pairs."""
-    caplog.set_level(logging.DEBUG, logger=LOGGER_NAME)
-
-    def records():
-        ours = [r for r in caplog.records if r.name == LOGGER_NAME]
-        # Every text is logged finished, never with %-arguments.
-        assert all(not r.args for r in ours)
-        return [(r.levelname, r.getMessage()) for r in ours]
-
-    return records
 
 
 @pytest.fixture

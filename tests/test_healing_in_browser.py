@@ -7,7 +7,6 @@ from page_fixtures_healing import (  # noqa: F401  (fixtures)
     ScriptedProvider,
     live_page,
     manager,
-    manager_records,
 )
 
 ORDER_URL = "https://app.example/orders/new"

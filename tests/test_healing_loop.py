@@ -11,7 +11,6 @@ from page_fixtures_healing import (  # noqa: F401  (fixtures)
     ScriptedProvider,
     live_page,
     manager,
-    manager_records,
 )
 from tervana_framework.core.selfmend import SelfHealingManager
 

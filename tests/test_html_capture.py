@@ -1,5 +1,4 @@
 """Capturing the cleaned, size-capped body HTML of a live page."""
-import logging
 import sys
 
 import pytest
@@ -7,7 +6,6 @@ from playwright.sync_api import Error as PlaywrightError
 
 from tervana_framework.core.selfmend import SelfHealingManager
 
-LOGGER = "tervana_framework.core.selfmend"
 MARKER = "\n<!-- [HTML TRUNCADO - se muestran los primeros elementos] -->"
 FALLBACK = "<error>No se pudo capturar el HTML de la página</error>"
 CAPTURE_FAILED = "SELF_HEALING: Error capturando HTML: "
@@ -31,16 +29,6 @@ CAPTURE_SCRIPT = (
 
 
 @pytest.fixture
-def warnings(caplog):
-    caplog.set_level(logging.DEBUG, logger=LOGGER)
-
-    def records():
-        return [(r.levelname, r.getMessage()) for r in caplog.records if r.name == LOGGER]
-
-    return records
-
-
-@pytest.fixture
 def manager():
     return SelfHealingManager()
 
@@ -55,7 +43,7 @@ NOISE = (
 NOISE_SELECTOR = "script, style, noscript, svg, link[rel=stylesheet]"
 
 
-def test_noise_is_left_out_of_the_copy_only(page, manager, warnings):
+def test_noise_is_left_out_of_the_copy_only(page, manager, manager_records):
     page.set_content(
         "<html><head><title>Tienda</title><style>body{margin:0}</style></head><body>"
         '<main id="app"><form><section><div class="deep">' + NOISE + "</div>"
@@ -73,7 +61,7 @@ def test_noise_is_left_out_of_the_copy_only(page, manager, warnings):
     assert page.locator(NOISE_SELECTOR).count() == 10 + 1  # the head's style stays too
     assert page.get_attribute("#go", "data-gtm-click") == "cta"
     assert page.get_attribute("#go", "data-analytics") == "x"
-    assert warnings() == []
+    assert manager_records() == []
 
 
 def test_tracking_attributes_go_from_every_element(page, manager):
@@ -119,20 +107,20 @@ def test_empty_body(page, manager, limit, expected):
     assert manager._capture_relevant_html(page) == expected
 
 
-def test_closed_page_gives_the_fallback(browser, manager, warnings):
+def test_closed_page_gives_the_fallback(browser, manager, manager_records):
     page = browser.new_page()
     page.close()
     with pytest.raises(PlaywrightError) as closed:
         page.evaluate("() => 1")
     assert manager._capture_relevant_html(page=page) == FALLBACK
-    assert warnings() == [("WARNING", CAPTURE_FAILED + str(closed.value))]
+    assert manager_records() == [("WARNING", CAPTURE_FAILED + str(closed.value))]
 
 
-def test_page_without_body_gives_the_fallback(page, manager, warnings):
+def test_page_without_body_gives_the_fallback(page, manager, manager_records):
     page.set_content("<p>x</p>")
     page.evaluate("() => document.documentElement.removeChild(document.body)")
     assert manager._capture_relevant_html(page) == FALLBACK
-    [(level, message)] = warnings()
+    [(level, message)] = manager_records()
     assert level == "WARNING" and message.startswith(CAPTURE_FAILED) and "cloneNode" in message
 
 
@@ -164,16 +152,16 @@ def test_the_script_is_passed_alone(manager):
         (ValueError("navegación en curso"), "navegación en curso"),
     ],
 )
-def test_bad_results_give_the_fallback(manager, warnings, result, error_text):
+def test_bad_results_give_the_fallback(manager, manager_records, result, error_text):
     assert manager._capture_relevant_html(ScriptedPage(result)) == FALLBACK
-    assert warnings() == [("WARNING", CAPTURE_FAILED + error_text)]
+    assert manager_records() == [("WARNING", CAPTURE_FAILED + error_text)]
 
 
 @pytest.mark.parametrize("interruption", [KeyboardInterrupt(), SystemExit(1)])
-def test_interruptions_pass_through(manager, warnings, interruption):
+def test_interruptions_pass_through(manager, manager_records, interruption):
     with pytest.raises(type(interruption)):
         manager._capture_relevant_html(ScriptedPage(interruption))
-    assert warnings() == []
+    assert manager_records() == []
 
 
 def test_argument_binding(manager):

@@ -1,5 +1,4 @@
 """Creating the AI provider and turning its replies into selector candidates."""
-import logging
 import subprocess
 import sys
 import types
@@ -12,7 +11,6 @@ from tervana_framework.core import selfmend
 from tervana_framework.core.selfmend import SelfHealingManager
 
 PROVIDER_MODULE = "tervana_framework.core.ai_provider"
-LOGGER = "tervana_framework.core.selfmend"
 INIT_FAILED = "SELF_HEALING: No se pudo inicializar proveedor de IA: "
 NO_MATCH = "SELF_HEALING: IA no encontró un selector válido (NO_MATCH)"
 INVALID = "SELF_HEALING: Selector inválido recibido de IA: "
@@ -59,23 +57,13 @@ def install(monkeypatch):
 
 
 @pytest.fixture
-def logs(caplog):
-    caplog.set_level(logging.DEBUG, logger=LOGGER)
-
-    def records():
-        return [(r.levelname, r.getMessage()) for r in caplog.records if r.name == LOGGER]
-
-    return records
-
-
-@pytest.fixture
 def manager():
     healer = SelfHealingManager()
     healer.enabled = True
     return healer
 
 
-def test_provider_is_created_once_with_the_model(install, manager, logs):
+def test_provider_is_created_once_with_the_model(install, manager, manager_records):
     provider = Provider()
     module = install(ProviderModule(provider))
     manager.model = "modelo-x"
@@ -83,10 +71,10 @@ def test_provider_is_created_once_with_the_model(install, manager, logs):
     assert manager._get_provider() is provider
     assert module.calls == [((), {"model": "modelo-x"})]
     assert manager._provider is provider and manager.enabled is True
-    assert logs() == []
+    assert manager_records() == []
 
 
-def test_the_package_provider_module_is_loaded_at_first_need(monkeypatch, logs):
+def test_the_package_provider_module_is_loaded_at_first_need(monkeypatch, manager_records):
     monkeypatch.delitem(sys.modules, PROVIDER_MODULE, raising=False)
     monkeypatch.setenv("AI_PROVIDER", "local")
     manager = SelfHealingManager()
@@ -94,7 +82,7 @@ def test_the_package_provider_module_is_loaded_at_first_need(monkeypatch, logs):
     provider = manager._get_provider()
     assert PROVIDER_MODULE in sys.modules
     assert callable(provider.generate) and manager._provider is provider
-    assert logs() == []
+    assert manager_records() == []
 
 
 def test_importing_the_manager_leaves_the_provider_module_unloaded():
@@ -117,22 +105,22 @@ def test_an_existing_provider_is_kept(install, manager):
     assert manager._get_provider() is kept and module.calls == []
 
 
-def test_factory_returning_none_is_asked_again(install, manager, logs):
+def test_factory_returning_none_is_asked_again(install, manager, manager_records):
     provider = Provider()
     module = install(ProviderModule(None, provider))
     assert manager._call_gemini("p") is None
-    assert manager._provider is None and manager.enabled is True and logs() == []
+    assert manager._provider is None and manager.enabled is True and manager_records() == []
     assert manager._call_gemini("p") == "#ok"
     assert len(module.calls) == 2
 
 
-def test_provider_that_tests_false_gives_none_without_log(install, manager, logs):
+def test_provider_that_tests_false_gives_none_without_log(install, manager, manager_records):
     class Empty(Provider):
         def __len__(self):
             return 0
 
     install(ProviderModule(Empty()))
-    assert manager._call_gemini("p") is None and logs() == []
+    assert manager._call_gemini("p") is None and manager_records() == []
 
 
 @pytest.mark.parametrize(
@@ -147,22 +135,22 @@ def test_provider_that_tests_false_gives_none_without_log(install, manager, logs
          "AI_PROVIDER desconocido"),
     ],
 )
-def test_no_provider_switches_healing_off(install, manager, logs, module, error_text):
+def test_no_provider_switches_healing_off(install, manager, manager_records, module, error_text):
     install(module)
     assert manager._get_provider() is None
     assert manager.enabled is False and manager._provider is None
-    assert logs() == [("WARNING", INIT_FAILED + error_text)]
+    assert manager_records() == [("WARNING", INIT_FAILED + error_text)]
     assert manager._call_gemini("p") is None
-    assert logs() == [("WARNING", INIT_FAILED + error_text)] * 2
+    assert manager_records() == [("WARNING", INIT_FAILED + error_text)] * 2
 
 
-def test_other_factory_errors_pass_through_get_provider(install, manager, logs):
+def test_other_factory_errors_pass_through_get_provider(install, manager, manager_records):
     install(ProviderModule(RuntimeError("cuota agotada")))
     with pytest.raises(RuntimeError, match="cuota agotada"):
         manager._get_provider()
-    assert logs() == [] and manager.enabled is True
+    assert manager_records() == [] and manager.enabled is True
     assert manager._call_gemini("p") is None
-    assert logs() == [("ERROR", CALL_FAILED + "cuota agotada")]
+    assert manager_records() == [("ERROR", CALL_FAILED + "cuota agotada")]
     assert manager.enabled is True
 
 
@@ -202,13 +190,13 @@ def test_prompt_goes_to_generate_with_low_temperature(install, manager):
         (ConnectionError("sin red"), None, [("ERROR", CALL_FAILED + "sin red")]),
     ],
 )
-def test_reply_extraction(install, manager, logs, reply, result, records):
+def test_reply_extraction(install, manager, manager_records, reply, result, records):
     install(ProviderModule(Provider(reply)))
     assert manager._call_gemini("p") == result
-    assert logs() == records
+    assert manager_records() == records
 
 
-def test_extraction_uses_the_instance_form_test(install, logs):
+def test_extraction_uses_the_instance_form_test(install, manager_records):
     class Strict(SelfHealingManager):
         def _is_valid_selector(self, selector):
             self.judged = selector
@@ -217,19 +205,19 @@ def test_extraction_uses_the_instance_form_test(install, logs):
     install(ProviderModule(Provider(" `#ok` ")))
     manager = Strict()
     assert manager._call_gemini("p") is None
-    assert manager.judged == "#ok" and logs() == [("WARNING", INVALID + "#ok")]
+    assert manager.judged == "#ok" and manager_records() == [("WARNING", INVALID + "#ok")]
 
 
 @pytest.mark.parametrize("interruption", [KeyboardInterrupt(), SystemExit(3)])
 @pytest.mark.parametrize("where", ["factory", "generate"])
-def test_interruptions_pass_through(install, manager, logs, interruption, where):
+def test_interruptions_pass_through(install, manager, manager_records, interruption, where):
     if where == "factory":
         install(ProviderModule(interruption))
     else:
         install(ProviderModule(Provider(interruption)))
     with pytest.raises(type(interruption)):
         manager._call_gemini("p")
-    assert logs() == []
+    assert manager_records() == []
 
 
 def test_failing_log_call_is_caught_as_a_provider_error(install, manager, monkeypatch):

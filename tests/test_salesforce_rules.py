@@ -6,7 +6,6 @@ from page_fixtures_healing import (  # noqa: F401  (fixtures)
     PageDouble,
     live_page,
     manager,
-    manager_records,
 )
 
 BODY_CLASS_SCRIPT = ("evaluate", "() => document.body.className")

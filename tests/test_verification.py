@@ -7,7 +7,6 @@ from page_fixtures_healing import (  # noqa: F401  (fixtures)
     PageDouble,
     live_page,
     manager,
-    manager_records,
 )
 
 EARLIER = "earlier choice"
