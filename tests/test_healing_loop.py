@@ -517,7 +517,7 @@ def test_without_a_chosen_index_the_suggestion_stands(shop):
 
 
 class Address:
-    """An address object whose format differs from its str()."""
+    """An address object whose str() differs from its format()."""
 
     def __str__(self):
         return "str-form"
@@ -526,7 +526,7 @@ class Address:
         return "format-form"
 
 
-def test_texts_are_formatted_like_f_strings(manager):
+def test_values_go_into_texts_in_their_str_form(manager):
     page = PageDouble(url=Address())
-    manager._cache[f"{FAILED}|{page.url}"] = "#hit"
+    manager._cache[FAILED + "|str-form"] = "#hit"
     assert heal(manager, page) == "#hit"

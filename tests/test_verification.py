@@ -112,6 +112,23 @@ def test_page_failure_rejects(manager, manager_records, page):
     assert manager_records()[-1] == ("ERROR", f"SELF_HEALING: Error verificando selector '{SEL}': boom")
 
 
+class Shown(Exception):
+    """An error whose str() and format() differ: messages carry its str()."""
+
+    def __str__(self):
+        return "str-form"
+
+    def __format__(self, spec):
+        return "format-form"
+
+
+def test_messages_carry_the_error_text_as_str_gives_it(manager, manager_records):
+    page = PageDouble(locator=LocatorDouble([], count_error=Shown()))
+    assert manager._verify_selector(page, SEL) is False
+    assert manager_records()[-1] == (
+        "ERROR", f"SELF_HEALING: Error verificando selector '{SEL}': str-form")
+
+
 @pytest.mark.parametrize("matches", [[KeyboardInterrupt()], [KeyboardInterrupt(), True]])
 def test_interrupt_passes_through(manager, matches):
     with pytest.raises(KeyboardInterrupt):

@@ -38,7 +38,7 @@ bool TextBuilder::add(PyObject* value) {
         }
         return false;
     }
-    Ref piece = format_field(value);
+    Ref piece = Ref::steal(PyObject_Str(value));
     return pieces_ && piece && PyList_Append(pieces_.get(), piece.get()) == 0;
 }
 

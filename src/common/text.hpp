@@ -30,8 +30,8 @@ inline int contains_any(PyObject* text, std::initializer_list<const char*> needl
 }
 
 // Collects the pieces of one text and joins them once at the end.
-// Literals go in as they are, values as f"{value}" shows them. A null
-// value means an earlier call failed: the error stays pending.
+// Literals go in as they are, values in their str() form. A null value
+// means an earlier call failed: the error stays pending.
 class TextBuilder {
 public:
     TextBuilder() : pieces_(Ref::steal(PyList_New(0))) {}
@@ -47,7 +47,7 @@ private:
     Ref pieces_;
 };
 
-// f"...{a}...{b}..." from its pieces in order.
+// "...{a}...{b}..." from its pieces in order, each value as str() shows it.
 template <typename... Pieces>
 Ref compose(const Pieces&... pieces) {
     TextBuilder text;

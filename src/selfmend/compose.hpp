@@ -1,5 +1,5 @@
-// Console lines and log records made of literal pieces and values, the way
-// print(f"...") and logger.<level>(f"...") make them.
+// Console lines and log records made of literal pieces and values, each
+// value in its str() form.
 #pragma once
 
 #include <Python.h>

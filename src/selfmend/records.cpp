@@ -55,10 +55,10 @@ Ref item(PyObject* mapping, const char* key) {
     return name ? Ref::steal(PyObject_GetItem(mapping, name.get())) : Ref{};
 }
 
-// mapping[key] as an f-string replacement field shows it.
+// str(mapping[key]), read at once so the keys are read in message order.
 Ref item_text(PyObject* mapping, const char* key) {
     Ref value = item(mapping, key);
-    return value ? common::format_field(value.get()) : Ref{};
+    return value ? Ref::steal(PyObject_Str(value.get())) : Ref{};
 }
 
 // The truth of entry["success"]: 1, 0 or -1 with an error pending.
@@ -131,10 +131,10 @@ Ref report_message(PyObject* entry, bool healed) {
     }
     if (healed) {
         return common::compose("🔧 Self-Healing activado: Se buscaba el localizador '", original,
-                          "' y la IA creó '", suggested, "' para avanzar.");
+                               "' y la IA creó '", suggested, "' para avanzar.");
     }
     return common::compose("⚠️ Self-Healing intentado pero falló: Se buscaba '", original,
-                      "', la IA sugirió '", suggested, "' pero no se encontró el elemento.");
+                           "', la IA sugirió '", suggested, "' pero no se encontró el elemento.");
 }
 
 Ref report_entry(PyObject* entry) {
