@@ -2,18 +2,15 @@
 #include <Python.h>
 
 #include "common/heap_type.hpp"
+#include "common/module_setup.hpp"
 #include "selfmend/docstrings.hpp"
 #include "selfmend/manager.hpp"
 
 namespace selfmend {
 namespace {
 
-template <typename F>
-PyCFunction as_cfunction(F function) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
-}
-
-constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+using common::as_cfunction;
+using common::fastcall;
 
 // The order of the class body.
 PyMethodDef manager_methods[] = {

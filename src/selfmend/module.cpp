@@ -3,6 +3,7 @@
 
 #include "common/call.hpp"
 #include "common/heap_type.hpp"
+#include "common/module_setup.hpp"
 #include "selfmend/docstrings.hpp"
 #include "selfmend/manager.hpp"
 
@@ -33,13 +34,7 @@ int selfmend_exec(PyObject* module) {
     return common::add_heap_type(module, &manager_spec) == nullptr ? -1 : 0;
 }
 
-PyModuleDef_Slot selfmend_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(selfmend_exec)},
-#if PY_VERSION_HEX >= 0x030C0000
-    {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
-#endif
-    {0, nullptr},
-};
+PyModuleDef_Slot selfmend_slots[] = COMMON_MODULE_SLOTS(selfmend_exec);
 
 }  // namespace
 

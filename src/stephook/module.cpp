@@ -7,6 +7,7 @@
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/imports.hpp"
+#include "common/module_setup.hpp"
 #include "stephook/docstrings.hpp"
 #include "stephook/hooks.hpp"
 #include "stephook/host.hpp"
@@ -16,12 +17,8 @@ namespace {
 
 using common::Ref;
 
-template <typename F>
-PyCFunction as_cfunction(F function) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
-}
-
-constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+using common::as_cfunction;
+using common::fastcall;
 
 // Bound to the module in this order, after the imported names.
 PyMethodDef module_functions[] = {
@@ -78,13 +75,7 @@ int stephook_exec(PyObject* module) {
     return PyModule_AddFunctions(module, module_functions);
 }
 
-PyModuleDef_Slot stephook_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(stephook_exec)},
-#if PY_VERSION_HEX >= 0x030C0000
-    {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
-#endif
-    {0, nullptr},
-};
+PyModuleDef_Slot stephook_slots[] = COMMON_MODULE_SLOTS(stephook_exec);
 
 }  // namespace
 
