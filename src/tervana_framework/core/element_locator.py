@@ -9,6 +9,7 @@ import logging
 
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
+from .healing_events import HEALED, NO_SUGGESTION, HealingEvent, HealingJournal
 from .page_objects import PageObjects
 
 # What each action tells the healer about the element it needs.
@@ -29,7 +30,8 @@ class ElementNotFoundError(AssertionError):
 
 class ElementLocator:
     def __init__(self, page, page_objects: PageObjects, healer=None, timeout_ms: int = 3000,
-                 base_url: str = "", healed: dict[str, str] | None = None, logger=None):
+                 base_url: str = "", healed: dict[str, str] | None = None, logger=None,
+                 journal: HealingJournal | None = None):
         self.page = page
         self.page_objects = page_objects
         self.healer = healer
@@ -37,6 +39,7 @@ class ElementLocator:
         self.base_url = base_url
         self.healed = {} if healed is None else healed  # "page.element" -> healed selector
         self.logger = logger or logging.getLogger("tervana_framework")
+        self.journal = journal if journal is not None else HealingJournal()
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
 
     def set_healing_context(self, step_text="", scenario_name="", feature_name="", action_context=""):
@@ -102,15 +105,34 @@ class ElementLocator:
             self.page, failed, element, self._action_context(action),
             self.step_text, self.scenario_name, self.feature_name)
         if not suggestion:
+            self._record(key, failed, NO_SUGGESTION)
             raise ElementNotFoundError(f"{missing}, and self-healing found no replacement")
+        self._record(key, failed, HEALED, healed_selector=suggestion)
         self.healed[key] = suggestion
         self.logger.info("Healed '%s': '%s' -> '%s'", key, failed, suggestion)
         return suggestion
+
+    def _record(self, key: str, failed: str, outcome: str, **details) -> HealingEvent:
+        page_name, _, element = key.rpartition(".")
+        page = self.page_objects.pages.get(page_name)
+        path = getattr(page, "path", None)
+        return self.journal.record(HealingEvent(
+            element=key, original_selector=failed, outcome=outcome,
+            page_object_file=str(path) if path else "", page_object_key=element,
+            url=_page_url(self.page), step=self.step_text, scenario=self.scenario_name,
+            feature=self.feature_name, **details))
 
     def _action_context(self, action: str) -> str:
         if action in _EXACT_ACTIONS or not self.action_context:
             return _ACTION_PHRASES[action]
         return self.action_context
+
+
+def _page_url(page) -> str:
+    try:
+        return str(page.url)
+    except Exception:  # a closed page has no address to give
+        return ""
 
 
 def _text(value) -> str:

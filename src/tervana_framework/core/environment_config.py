@@ -11,6 +11,7 @@ import logging
 
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
+from .healing_events import HealingJournal
 from .healing_report import write_healing_report
 from .page_objects import PageObjects
 from .selfmend import SelfHealingManager
@@ -26,6 +27,7 @@ def setup_framework_context(context) -> None:
     context.page_objects = PageObjects.load(settings.page_objects_dir)
     context.healer = SelfHealingManager()  # after .env was loaded: it reads its settings now
     context.healed_selectors = {}
+    context.healing_journal = HealingJournal()
     session = BrowserSession(settings)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
@@ -47,7 +49,8 @@ def setup_scenario_context(context, scenario) -> None:
     context.element_locator = ElementLocator(
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
-        healed=context.healed_selectors, logger=context.logger)
+        healed=context.healed_selectors, logger=context.logger,
+        journal=context.healing_journal)
 
 
 def auto_before_feature(context, feature) -> None:
@@ -61,6 +64,10 @@ def auto_after_feature(context, feature) -> None:
 def auto_after_scenario(context, scenario) -> None:
     try:
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
+        journal = getattr(context, "healing_journal", None)
+        if journal is not None:
+            journal.scenario_finished(_feature_name(scenario), scenario.name,
+                                      _status(scenario) == "passed")
         scenario_browser = getattr(context, "scenario_browser", None)
         if scenario_browser is not None:
             scenario_browser.close()
@@ -89,6 +96,11 @@ def _logger(level: str) -> logging.Logger:
         handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
         logger.addHandler(handler)
     return logger
+
+
+def _feature_name(scenario) -> str:
+    feature = getattr(scenario, "feature", None)
+    return str(getattr(feature, "name", "") or "")
 
 
 def _status(item) -> str:

@@ -28,6 +28,7 @@ class PageObject:
     name: str
     url: str = ""
     elements: dict[str, str] = field(default_factory=dict)
+    path: Path | None = None  # the file it was read from
 
 
 class PageObjects:
@@ -78,4 +79,4 @@ def _read_page(path: Path) -> PageObject:
         raise PageObjectError(f"{path}: expected a mapping with 'page', 'url' and 'elements'")
     elements = {str(name): str(selector) for name, selector in (data.get("elements") or {}).items()}
     return PageObject(name=str(data.get("page") or path.stem), url=str(data.get("url") or ""),
-                      elements=elements)
+                      elements=elements, path=path)

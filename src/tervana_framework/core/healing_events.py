@@ -1,0 +1,65 @@
+"""The run's journal of healing attempts, as the element locator saw them.
+
+The healing manager's own log holds what the AI loop did; the journal holds what the locator
+did with it: every broken selector it tried to heal (healed by the AI, from the element memory
+or by replaying a stored healing; refused by the guard; or left without a suggestion), with
+the page-object file and key it came from and, once the scenario ends, whether it passed.
+The report, the page-object patch and the element memory read it.
+"""
+
+from dataclasses import asdict, dataclass, field
+from datetime import datetime
+
+# outcome
+HEALED = "healed"                # a replacement was found and used
+REFUSED = "refused"              # a replacement was found and refused by the guard
+NO_SUGGESTION = "no_suggestion"  # nothing usable was found
+# source
+AI = "ai"
+MEMORY = "memory"
+REPLAY = "replay"
+
+
+@dataclass
+class HealingEvent:
+    element: str                      # "page.element"
+    original_selector: str
+    outcome: str                      # HEALED, REFUSED or NO_SUGGESTION
+    source: str = AI                  # AI, MEMORY or REPLAY
+    healed_selector: str | None = None
+    reason: str = ""                  # why it was refused, or why nothing was found
+    page_object_file: str = ""        # as loaded, e.g. "pages/login.yaml"
+    page_object_key: str = ""         # the element's key in that file
+    url: str = ""
+    step: str = ""
+    scenario: str = ""
+    feature: str = ""
+    screenshot: str = ""              # path of a PNG of the healed element, when taken
+    scenario_passed: bool | None = None
+    timestamp: str = field(default_factory=lambda: datetime.now().isoformat(timespec="seconds"))
+
+    def to_dict(self) -> dict:
+        return asdict(self)
+
+
+class HealingJournal:
+    """Append-only list of the run's healing events."""
+
+    def __init__(self):
+        self.events: list[HealingEvent] = []
+
+    def record(self, event: HealingEvent) -> HealingEvent:
+        self.events.append(event)
+        return event
+
+    def open_events(self, feature: str, scenario: str) -> list[HealingEvent]:
+        """Events of a scenario whose outcome is not known yet."""
+        return [e for e in self.events
+                if e.scenario == scenario and e.feature == feature and e.scenario_passed is None]
+
+    def scenario_finished(self, feature: str, scenario: str, passed: bool) -> list[HealingEvent]:
+        """Marks the scenario's events with its result and returns them."""
+        finished = self.open_events(feature, scenario)
+        for event in finished:
+            event.scenario_passed = passed
+        return finished
