@@ -11,6 +11,7 @@ import logging
 
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
+from .element_memory import ElementMemory
 from .healing_events import HealingJournal
 from .healing_report import write_healing_report
 from .page_objects import PageObjects
@@ -28,6 +29,8 @@ def setup_framework_context(context) -> None:
     context.healer = SelfHealingManager()  # after .env was loaded: it reads its settings now
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
+    context.element_memory = ElementMemory.open(settings.healing_store, context.logger) \
+        if getattr(context.healer, "enabled", False) else None
     session = BrowserSession(settings)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
@@ -50,7 +53,7 @@ def setup_scenario_context(context, scenario) -> None:
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
         healed=context.healed_selectors, logger=context.logger,
-        journal=context.healing_journal)
+        journal=context.healing_journal, memory=getattr(context, "element_memory", None))
 
 
 def auto_before_feature(context, feature) -> None:
@@ -66,8 +69,10 @@ def auto_after_scenario(context, scenario) -> None:
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
         journal = getattr(context, "healing_journal", None)
         if journal is not None:
-            journal.scenario_finished(_feature_name(scenario), scenario.name,
-                                      _status(scenario) == "passed")
+            finished = journal.scenario_finished(_feature_name(scenario), scenario.name,
+                                                 _status(scenario) == "passed")
+            if getattr(context, "element_memory", None) is not None:
+                context.element_memory.scenario_finished(finished)
         scenario_browser = getattr(context, "scenario_browser", None)
         if scenario_browser is not None:
             scenario_browser.close()
@@ -83,6 +88,8 @@ def auto_after_all(context) -> None:
             path = write_healing_report(healer.get_healing_summary(), context.settings.report_dir)
             print(f"Self-healing report: {path.resolve()}")
     finally:
+        if getattr(context, "element_memory", None) is not None:
+            context.element_memory.close()
         session = getattr(context, "browser_session", None)
         if session is not None:
             session.close()

@@ -23,6 +23,7 @@ class Settings:
     page_objects_dir: Path = Path("pages")
     report_dir: Path = Path("reports")
     log_level: str = "INFO"
+    healing_store: str = ".tervana/healing.sqlite"  # element memory file; empty: no memory
 
     @classmethod
     def from_env(cls) -> "Settings":
@@ -35,6 +36,7 @@ class Settings:
             page_objects_dir=Path(os.getenv("PAGE_OBJECTS_DIR", "pages")),
             report_dir=Path(os.getenv("REPORT_DIR", "reports")),
             log_level=os.getenv("LOG_LEVEL", "INFO").strip().upper() or "INFO",
+            healing_store=os.getenv("SELF_HEALING_STORE", ".tervana/healing.sqlite").strip(),
         )
 
 
