@@ -20,7 +20,7 @@ from rapidfuzz import fuzz
 from .element_memory.fingerprint import Fingerprint
 from .element_memory.similarity import similarity
 
-RESEMBLANCE_FLOOR = 0.4  # similarity (0..1) a healed element must keep to its remembered fingerprint
+RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
 _CONTAINER_TAGS = {"body", "html", "form", "table", "tbody", "thead", "tfoot", "tr", "header", "footer",
                    "nav", "main", "section", "article", "aside", "fieldset", "ul", "ol", "dl"}
@@ -112,18 +112,25 @@ def _unlike(remembered: Fingerprint | None, live: Fingerprint, floor: float) -> 
 
 
 class Words:
-    """Distinguishing words (canonical) and small numbers of an element."""
+    """Distinguishing words (canonical) and small numbers of an element.
 
-    def __init__(self, words: list[str], numbers: set[str]):
-        self.words = list(dict.fromkeys(words))
+    `names` are the words the element must not lack: those of its page-object name, which a
+    person chose, or those of the failed selector when the name has none; `hints` are all words,
+    the selector's included, any of which shows that a candidate is about the same thing.
+    """
+
+    def __init__(self, names: list[str], hints: list[str], numbers: set[str]):
+        self.names = list(dict.fromkeys(names))
+        self.hints = list(dict.fromkeys(names + hints))
         self.numbers = numbers
 
 
 def wanted_words(element_name: str, failed_selector: str) -> Words:
     """What sets the wanted element apart: its page-object name and the selector that failed."""
     selector = _SELECTOR_SYNTAX.sub(" ", failed_selector)
-    words = _words(element_name) + [w for w in _words(selector) if w not in _SELECTOR_NOISE]
-    return Words(words, _numbers(element_name) | _trailing_numbers(selector))
+    from_selector = [w for w in _words(selector) if w not in _SELECTOR_NOISE]
+    names = _words(element_name) or from_selector
+    return Words(names, from_selector, _numbers(element_name) | _trailing_numbers(selector))
 
 
 def _contradiction(wanted: Words, live: Fingerprint) -> str | None:
@@ -131,11 +138,11 @@ def _contradiction(wanted: Words, live: Fingerprint) -> str | None:
     texts = [live.aria_label, live.label, live.text, live.placeholder, live.title, live.alt, live.value]
     have = [w for text in names + texts for w in _words(text)]
     joined = {a + b for a, b in zip(have, have[1:])}  # "user name" also reads as "username"
-    shared = [w for w in wanted.words if any(_same(w, h) for h in (*have, *joined))]
+    shared = [w for w in wanted.hints if any(_same(w, h) for h in (*have, *joined))]
     if not shared:
         return None  # nothing in common to compare: resemblance and fitness decide
-    missing = [w for w in wanted.words if w not in shared]
-    extra = [h for h in have if not any(_same(w, h) for w in wanted.words)]
+    missing = [w for w in wanted.names if w not in shared]
+    extra = [h for h in have if len(h) >= 3 and not any(_same(w, h) for w in wanted.hints)]
     if missing and extra:
         return f"its words contradict the wanted element: '{extra[0]}' where '{missing[0]}' was wanted"
     shown = {n for text in names + texts for n in _numbers(text)}

@@ -44,6 +44,7 @@ class SqliteStore(MemoryStore):
         try:
             path.parent.mkdir(parents=True, exist_ok=True)
             connection = sqlite3.connect(path, timeout=BUSY_TIMEOUT_S, isolation_level=None)
+            _refuse_newer(_version(connection))  # before anything writes to the file
             connection.execute("PRAGMA journal_mode=WAL")
             connection.execute("PRAGMA synchronous=NORMAL")
             migrate(connection)
@@ -109,9 +110,7 @@ def migrate(connection: sqlite3.Connection) -> None:
         return
     with transaction(connection):
         version = _version(connection)  # again, now that this process holds the write lock
-        if version > SCHEMA_VERSION:
-            raise StoreError(f"written by a newer version of the framework (schema {version}, "
-                             f"this one knows up to {SCHEMA_VERSION}); left untouched")
+        _refuse_newer(version)
         for step in range(version + 1, SCHEMA_VERSION + 1):
             for statement in MIGRATIONS[step]:
                 connection.execute(statement)
@@ -128,6 +127,12 @@ def transaction(connection: sqlite3.Connection):
             connection.execute("ROLLBACK")
         raise
     connection.execute("COMMIT")
+
+
+def _refuse_newer(version: int) -> None:
+    if version > SCHEMA_VERSION:
+        raise StoreError(f"written by a newer version of the framework (schema {version}, "
+                         f"this one knows up to {SCHEMA_VERSION}); left untouched")
 
 
 def _version(connection) -> int:
