@@ -131,9 +131,7 @@ class ElementLocator:
         key = f"{page_name}.{element}"
         current = self.healed.get(key, original)
         locator = self.page.locator(current)
-        if self._attached(locator):
-            if current == original:
-                self._remember(key, locator)
+        if self._found(key, locator, remember=current == original):
             self.last_resolution = Resolution(key, action, original, current, healed=current != original,
                                               source=SELECTOR if current == original else RUN)
             return locator
@@ -143,6 +141,20 @@ class ElementLocator:
         if not self._attached(locator):
             raise ElementNotFoundError(f"Element '{key}': the healed selector '{healed}' finds nothing either")
         return locator
+
+    def _found(self, key: str, locator, remember: bool) -> bool:
+        """Whether the element is attached; the first time in a run, its fingerprint is recorded
+        on the way, with the one round trip that also waits for it."""
+        url = _page_url(self.page)
+        if not remember or self.memory is None or not self.memory.wants_fingerprint(key, url):
+            return self._attached(locator)
+        try:
+            self.memory.record_fingerprint(key, url, fingerprint_of(locator, timeout=self.timeout_ms))
+            return True
+        except PlaywrightTimeoutError:
+            return False
+        except PlaywrightError:  # the element went away while it was read: look again
+            return self._attached(locator)
 
     def _attached(self, locator) -> bool:
         try:
@@ -220,16 +232,6 @@ class ElementLocator:
         self.logger.info("Healed '%s' (%s): '%s' -> '%s'", request.key, candidate.source,
                          request.failed_selector, candidate.selector)
         return candidate.selector
-
-    def _remember(self, key: str, locator) -> None:
-        """Records the element's fingerprint, once per run and address."""
-        url = _page_url(self.page)
-        if self.memory is None or not self.memory.wants_fingerprint(key, url):
-            return
-        try:
-            self.memory.record_fingerprint(key, url, fingerprint_of(locator))
-        except PlaywrightError:  # the element went away between finding and reading it
-            pass
 
     def _record(self, key: str, failed: str, outcome: str, **details) -> HealingEvent:
         page_name, _, element = key.rpartition(".")

@@ -169,9 +169,10 @@ class Fingerprint:
         return asdict(self)
 
 
-def fingerprint_of(locator) -> Fingerprint:
-    """The fingerprint of the locator's first element: one round trip to the page."""
-    return Fingerprint.from_dict(locator.first.evaluate(FINGERPRINT_JS))
+def fingerprint_of(locator, timeout: float | None = None) -> Fingerprint:
+    """The fingerprint of the locator's first element: one round trip to the page, which waits
+    up to `timeout` ms (Playwright's default when None) for the element to be attached."""
+    return Fingerprint.from_dict(locator.first.evaluate(FINGERPRINT_JS, timeout=timeout))
 
 
 def candidates_on(page, tag: str = "") -> list[Fingerprint]:
