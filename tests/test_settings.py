@@ -6,7 +6,7 @@ from tervana_framework.core.browser_session import BrowserNotFoundError, browser
 from tervana_framework.core.settings import Settings
 
 NAMES = ("BASE_URL", "HEADLESS", "BROWSER_EXECUTABLE", "SELECTOR_TIMEOUT_MS", "ACTION_TIMEOUT_MS",
-         "PAGE_OBJECTS_DIR", "REPORT_DIR", "LOG_LEVEL")
+         "PAGE_OBJECTS_DIR", "REPORT_DIR", "LOG_LEVEL", "SELF_HEALING_STORE")
 
 
 @pytest.fixture(autouse=True)
@@ -27,6 +27,8 @@ def test_defaults_without_any_setting():
     ("SELECTOR_TIMEOUT_MS", "500", "selector_timeout_ms", 500),
     ("PAGE_OBJECTS_DIR", "po", "page_objects_dir", Path("po")),
     ("LOG_LEVEL", "debug", "log_level", "DEBUG"),
+    ("SELF_HEALING_STORE", " shared/memory.sqlite ", "healing_store", "shared/memory.sqlite"),
+    ("SELF_HEALING_STORE", "", "healing_store", ""),
 ])
 def test_values_from_the_environment(monkeypatch, name, value, field, expected):
     monkeypatch.setenv(name, value)

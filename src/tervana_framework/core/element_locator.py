@@ -16,7 +16,8 @@ Every replacement goes through the heal guard before it is used; one it refuses 
 with `HealRefusedError`. A replacement used is kept for the rest of the run. With an element
 memory (`memory=ElementMemory.open(path)`), every element found with its own selector has its
 fingerprint recorded once per run and address; memory keys include the page address (without
-query string), so a page must be at the same address to be recognised.
+query string), so a page must be at the same address to be recognised. Replays and memory
+healings need an enabled healer (`healer.enabled`), as the AI does.
 """
 
 import logging

@@ -67,6 +67,13 @@ def replay(request: HealRequest) -> Candidate | None:
 
 def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
     """The live candidate that resembles the remembered element clearly best, with a unique selector."""
+    try:
+        return _best_match(request, remembered)
+    except PlaywrightError:  # the page changed under the scan: leave it to the AI
+        return None
+
+
+def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
     threshold = getattr(request.healer, "confidence_threshold", DEFAULT_THRESHOLD)
     scored = sorted(((similarity(remembered, live), position, live)
                      for position, live in enumerate(candidates_on(request.page, remembered.tag))

@@ -3,13 +3,15 @@
     from tervana_framework.core.element_memory import ElementMemory
 
     memory = ElementMemory.open(".tervana/healing.sqlite")   # None when the path is empty or
-                                                             # the file is unusable (one warning)
+                                                             # the file is unusable (one warning);
+                                                             # ":memory:" for a throw-away one
     locator = ElementLocator(page, page_objects, healer=healer, memory=memory)
     ...
     memory.scenario_finished(journal.scenario_finished(feature, scenario, passed))
     memory.close()
 
-Keys are the page-object element ("page.element") and the page address without its query
+Replays and memory healings need a healer whose `enabled` is true; fingerprints are recorded
+whenever the locator has a memory. Keys are the page-object element ("page.element") and the page address without its query
 string. Storage sits behind `MemoryStore` (store.py); `SqliteStore` is the default backend.
 """
 
