@@ -28,6 +28,7 @@ PAGE = """
   <button id="save">Save</button>
 </form>
 <div id="card"><button id="only">Open card</button></div>
+<button id="pay3">Pay now</button>
 <label id="terms-label"><input type="checkbox" id="terms"> Accept the terms</label>
 """
 
@@ -74,8 +75,9 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("click", "open_card", "#card-open", "#card"),     # a wrapper of one control is still that control
     ("click", "terms", "#accept", "#terms-label"),
     ("text", "section_title", "#title", "#account"),   # reading text may take any element
+    ("click", "pay_button", "#pay", "#pay3"),          # a number in the id alone is no ordinal
 ], ids=["renamed", "spanish", "synonym", "numbered", "plain", "contenteditable", "select", "combobox",
-        "wrapper", "label", "text"])
+        "wrapper", "label", "text", "versioned-id"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
 
@@ -86,3 +88,11 @@ def test_an_element_unlike_its_remembered_fingerprint_is_refused(guard_page):
                    remembered) is None
     found = refusal("click", "primary", "#primary", fingerprint_of(guard_page.locator("#signin")), remembered)
     assert found is not None and found.startswith("it resembles the remembered element only 0.")
+
+
+def test_a_menu_button_turned_icon_keeps_its_name_through_its_aria_label(page):
+    header = '<header id="top"><a href="/">Home</a>{}</header>'
+    page.set_content(header.format('<button id="menu">Menu</button>'))
+    menu = fingerprint_of(page.locator("#menu"))
+    page.set_content(header.format('<button id="nav-toggle" aria-label="Menu">&#9776;</button>'))
+    assert refusal("click", "menu", "#menu", fingerprint_of(page.locator("#nav-toggle")), menu) is None

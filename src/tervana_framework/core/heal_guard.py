@@ -142,11 +142,18 @@ def _contradiction(wanted: Words, live: Fingerprint) -> str | None:
     if not shared:
         return None  # nothing in common to compare: resemblance and fitness decide
     missing = [w for w in wanted.names if w not in shared]
-    extra = [h for h in have if len(h) >= 3 and not any(_same(w, h) for w in wanted.hints)]
+    # A word the wanted element lacks contradicts it when it names something: a known word that
+    # tells controls apart, or a word of the candidate's own id, name or test id ("now" in a
+    # "Pay now" text does not).
+    named_words = {w for text in names for w in _words(text)}
+    extra = [h for h in have if len(h) >= 3 and (h in _SYNONYMS or h in named_words)
+             and not any(_same(w, h) for w in wanted.hints)]
     if missing and extra:
         return f"its words contradict the wanted element: '{extra[0]}' where '{missing[0]}' was wanted"
     shown = {n for text in names + texts for n in _numbers(text)}
-    named = {n for text in names for n in _trailing_numbers(text)}
+    # A number of the candidate's own counts when both its id (or name) and its visible texts
+    # carry it ("street2", "Street line 2"); a number in an id alone is often a version.
+    named = {n for text in names for n in _trailing_numbers(text)} & {n for t in texts for n in _numbers(t)}
     if wanted.numbers - shown:
         return f"the wanted element is number {min(wanted.numbers - shown)} and the candidate is not"
     if named - wanted.numbers:

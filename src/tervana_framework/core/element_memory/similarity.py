@@ -1,9 +1,11 @@
 """How much a live element resembles a remembered fingerprint, on a scale from 0 to 1.
 
 A weighted mean of per-attribute similarities, in the manner of tree-comparison healers: names
-(id, test ids, name) weigh most, then the texts a user reads (visible text, label, aria-label),
-then the element's kind and classes and its place in the page. An attribute empty on both sides
-says nothing and is left out of the mean; one present on one side only counts as a mismatch.
+(id, test ids, name) and the name a user reads (aria-label, label, text, in that order) weigh
+most, then the element's kind, classes and place in the page, then the single texts. An
+attribute empty on both sides says nothing and is left out of the mean; a name or the text
+present on one side only counts as a mismatch, a secondary text (placeholder, title, ...)
+present on one side only is left out (an aria-label added to an icon button changes little).
 1.0 means every compared attribute is identical.
 """
 
@@ -14,12 +16,12 @@ from rapidfuzz import fuzz
 from .fingerprint import Ancestor, Fingerprint
 
 WEIGHTS = {
-    "id": 2.0, "test_ids": 2.0, "name": 1.5, "text": 2.0, "label": 1.5, "aria_label": 1.5,
-    "placeholder": 1.0, "title": 0.5, "alt": 0.5, "value": 0.5,
+    "id": 2.0, "test_ids": 2.0, "name": 1.5, "shown_name": 2.5, "text": 1.0,
+    "label": 0.5, "aria_label": 0.5, "placeholder": 0.5, "title": 0.5, "alt": 0.5, "value": 0.5,
     "tag": 1.0, "type": 0.5, "role": 0.5, "classes": 1.0, "ancestry": 1.5, "index": 0.25,
 }
 _NAME_FIELDS = ("id", "name")
-_TEXT_FIELDS = ("text", "label", "aria_label", "placeholder", "title", "alt", "value")
+_SECONDARY_TEXTS = ("label", "aria_label", "placeholder", "title", "alt", "value")
 _EXACT_FIELDS = ("tag", "type", "role")
 
 
@@ -36,8 +38,13 @@ def similarity(remembered: Fingerprint, live: Fingerprint) -> float:
 def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
     if attribute in _NAME_FIELDS:
         return _text_score(_spaced(getattr(a, attribute)), _spaced(getattr(b, attribute)))
-    if attribute in _TEXT_FIELDS:
-        return _text_score(getattr(a, attribute).lower(), getattr(b, attribute).lower())
+    if attribute == "shown_name":
+        return _text_score(_shown_name(a), _shown_name(b))
+    if attribute == "text":
+        return _text_score(a.text.lower(), b.text.lower())
+    if attribute in _SECONDARY_TEXTS:
+        x, y = getattr(a, attribute).lower(), getattr(b, attribute).lower()
+        return _text_score(x, y) if x and y else None
     if attribute in _EXACT_FIELDS:
         x, y = getattr(a, attribute), getattr(b, attribute)
         return None if not x and not y else float(x == y)
@@ -48,6 +55,11 @@ def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
     if attribute == "ancestry":
         return _ancestry(a.ancestry, b.ancestry)
     return float(a.index == b.index)
+
+
+def _shown_name(f: Fingerprint) -> str:
+    """The name a user or a screen reader gives the element."""
+    return (f.aria_label or f.label or f.text or f.value or f.alt or f.title or f.placeholder).lower()
 
 
 def _text_score(x: str, y: str) -> float | None:
