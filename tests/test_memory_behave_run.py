@@ -74,3 +74,13 @@ def test_a_healing_is_made_once_and_replayed_by_later_parallel_runs(tmp_path):
         assert db.execute("SELECT healed_selector, status, replay_count FROM healings").fetchall() == [
             ("#close-account", "active", 2)]
     db.close()
+
+
+def test_a_damaged_memory_file_costs_one_warning_and_not_the_run(tmp_path):
+    project = write_project(tmp_path / "project", PROJECT)
+    store = tmp_path / "healing.sqlite"
+    store.write_bytes(b"this is not SQLite " * 100)
+    output = finished(behave(project, store, tmp_path / "report"))
+    assert output.count("Element memory unavailable, the run goes on without it:") == 1, output
+    assert "Healed 'account.delete_account' (ai)" in output
+    assert store.read_bytes() == b"this is not SQLite " * 100
