@@ -174,15 +174,9 @@ class ElementLocator:
         request = HealRequest(self.page, self.healer, self.memory, key, element, failed, action,
                               self._action_context(action), self.step_text, self.scenario_name,
                               self.feature_name)
-        remembered = None
-        if self.memory is not None and self.memory.active and getattr(self.healer, "enabled", False):
-            candidate = replay(request)
-            if candidate is not None and self._accepts(resolution, request, candidate):
-                return self._use(resolution, request, candidate)
-            remembered = self.memory.fingerprint(key, _page_url(self.page))
-            candidate = from_memory(request, remembered) if remembered is not None else None
-            if candidate is not None and self._accepts(resolution, request, candidate):
-                return self._use(resolution, request, candidate)
+        healed, remembered = self._heal_from_memory(resolution, request)
+        if healed is not None:
+            return healed
         candidate = from_ai(request, remembered)
         if candidate is None:
             self._record(key, failed, NO_SUGGESTION)
@@ -192,6 +186,20 @@ class ElementLocator:
             raise HealRefusedError(f"Element '{key}': the healed selector '{refused.selector}' was refused: "
                                    f"{refused.reason}")
         return self._use(resolution, request, candidate)
+
+    def _heal_from_memory(self, resolution: Resolution, request: HealRequest):
+        """(healed selector or None, the element's remembered fingerprint or None): a replay of the
+        stored healing, else the live element most like the remembered one."""
+        if self.memory is None or not self.memory.active or not getattr(self.healer, "enabled", False):
+            return None, None
+        candidate = replay(request)
+        if candidate is not None and self._accepts(resolution, request, candidate):
+            return self._use(resolution, request, candidate), None
+        remembered = self.memory.fingerprint(request.key, _page_url(self.page))
+        candidate = from_memory(request, remembered) if remembered is not None else None
+        if candidate is not None and self._accepts(resolution, request, candidate):
+            return self._use(resolution, request, candidate), remembered
+        return None, remembered
 
     def _accepts(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> bool:
         """Puts a candidate through the guard; a refused one is recorded and never offered again."""

@@ -70,7 +70,7 @@ _SELECTOR_NOISE = {
     "div", "span", "li", "ul", "ol", "tr", "td", "th", "table", "tbody", "form", "section", "header",
     "footer", "nav", "main", "img", "svg", "option", "body", "html", "contains", "text", "normalize",
     "space", "nth", "type", "has", "data", "testid", "test", "qa", "cy", "aria", "class", "id", "is",
-    "of", "child", "first", "last", "visible", "h1", "h2", "h3", "h4",
+    "of", "h1", "h2", "h3", "h4",
 }
 _SELECTOR_SYNTAX = re.compile(r"\[\s*@?[\w-]+\s*[~|^$*]?=|@[\w-]+\s*=|:[\w-]+|>>\s*nth=\d+")
 _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
