@@ -10,7 +10,7 @@ import logging
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
 from .healing_events import HEALED, NO_SUGGESTION, HealingEvent, HealingJournal
-from .page_objects import PageObjects
+from .page_objects import PageObjectError, PageObjects
 
 # What each action tells the healer about the element it needs.
 _ACTION_PHRASES = {
@@ -51,6 +51,9 @@ class ElementLocator:
     def open(self, page_name: str) -> None:
         url = self.page_objects.page(page_name).url
         if "://" not in url:
+            if not self.base_url:
+                raise PageObjectError(f"Page '{page_name}' has the relative url '{url}' and BASE_URL "
+                                      "is not set: set BASE_URL or give the page an absolute url")
             url = f"{self.base_url.rstrip('/')}/{url.lstrip('/')}"
         self.page.goto(url)
 
@@ -100,13 +103,15 @@ class ElementLocator:
     def _heal(self, key: str, element: str, failed: str, action: str) -> str:
         missing = f"Element '{key}' not found with selector '{failed}' within {self.timeout_ms} ms"
         if self.healer is None:
-            raise ElementNotFoundError(missing)
+            raise ElementNotFoundError(f"{missing}, and self-healing is off")
         suggestion = self.healer.attempt_heal(
             self.page, failed, element, self._action_context(action),
             self.step_text, self.scenario_name, self.feature_name)
         if not suggestion:
             self._record(key, failed, NO_SUGGESTION)
-            raise ElementNotFoundError(f"{missing}, and self-healing found no replacement")
+            # Read after the call: the manager turns itself off when it has no AI provider.
+            why = "found no replacement" if getattr(self.healer, "enabled", True) else "is off"
+            raise ElementNotFoundError(f"{missing}, and self-healing {why}")
         self._record(key, failed, HEALED, healed_selector=suggestion)
         self.healed[key] = suggestion
         self.logger.info("Healed '%s': '%s' -> '%s'", key, failed, suggestion)

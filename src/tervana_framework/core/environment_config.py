@@ -15,20 +15,28 @@ from .healing_events import HealingJournal
 from .healing_report import write_healing_report
 from .page_objects import PageObjects
 from .selfmend import SelfHealingManager
-from .settings import Settings
+from .settings import Settings, apply_user_data
+from .start_checks import check_ai_provider, check_folders
 
 LOGGER_NAME = "tervana_framework"
 
 
 def setup_framework_context(context) -> None:
-    settings = Settings.from_env()
+    # Everything that can stop the run is checked before a manager or a browser is made.
+    notes = []
+    apply_user_data(getattr(getattr(context, "config", None), "userdata", None), notes)
+    settings = Settings.from_env(notes)
     context.settings = settings
     context.logger = _logger(settings.log_level)
+    for note in notes:
+        context.logger.warning(note)
+    check_folders(settings)
     context.page_objects = PageObjects.load(settings.page_objects_dir)
-    context.healer = SelfHealingManager()  # after .env was loaded: it reads its settings now
+    session = BrowserSession(settings)  # finds the browser now
+    context.healer = SelfHealingManager()  # after .env and -D: it reads its settings now
+    check_ai_provider(context.healer, context.logger)
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
-    session = BrowserSession(settings)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
     state = "enabled" if getattr(context.healer, "enabled", False) else "disabled"

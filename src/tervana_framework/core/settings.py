@@ -1,59 +1,234 @@
-"""The framework's own settings, read from the environment in one place.
+"""The framework's settings: read and checked once, at the start of the run.
 
-The hooks load `.env` before the framework reads them, so a project's `.env` and the process
-environment both count (the process wins). Relative folders are taken from the working
-directory, which for behave is the project folder.
+A value comes from, first match wins: behave's `-D NAME=value` (put into the environment by
+`apply_user_data`), the process environment, the project's `.env` (which the hooks load without
+overriding). Every value the run cannot use is named in one SettingsError with what is allowed;
+a usable value that may not mean what its writer thought (HEADLESS=yes) gives a warning that says
+how it was read. Relative folders are taken from the working directory, the project folder.
+
+A setting is one declaration in `Settings` plus its row in the README's settings table:
+
+    retry_pause_ms: int = setting("RETRY_PAUSE_MS", 500, Whole(1, 60000, "milliseconds"))
+
+The variables that other parts read themselves (the healing manager when it is built, the
+hooks before each scenario) are checked here too, in `READ_ELSEWHERE`, so a bad value stops the
+run with the same clear message before anything reads it.
 """
 
+import logging
 import os
-from dataclasses import dataclass
+import re
+from dataclasses import dataclass, field, fields
 from pathlib import Path
+from typing import Any
 
-_TRUE = {"1", "true", "yes", "on"}
-_FALSE = {"0", "false", "no", "off"}
+
+class SettingsError(ValueError):
+    """Settings the run cannot start with; names each variable, its value and what is allowed."""
+
+
+class Kind:
+    """How a setting's text becomes its value. `read` raises ValueError for a text outside
+    `allowed`, and returns the value with a note on how it was read, or "" when that is plain."""
+
+    allowed = ""
+
+    def read(self, text: str) -> tuple[Any, str]:
+        raise NotImplementedError
+
+
+class Text(Kind):
+    allowed = "any text"
+
+    def read(self, text):
+        return text, ""
+
+
+class Folder(Kind):
+    allowed = "a folder"
+
+    def read(self, text):
+        return Path(text), ""
+
+
+@dataclass(frozen=True)
+class Whole(Kind):
+    """A whole number as int() reads it, from `low` to `high` (no upper end when None)."""
+
+    low: int
+    high: int | None = None
+    unit: str = ""
+
+    @property
+    def allowed(self):
+        number = f"a whole number of {self.unit}" if self.unit else "a whole number"
+        return f"{number} from {self.low} to {self.high}" if self.high is not None \
+            else f"{number} of at least {self.low}"
+
+    def read(self, text):
+        return _within(int(text), self.low, self.high), ""
+
+
+@dataclass(frozen=True)
+class Real(Kind):
+    """A number as float() reads it, from `low` to `high`."""
+
+    low: float
+    high: float
+
+    @property
+    def allowed(self):
+        return f"a number from {self.low:g} to {self.high:g}"
+
+    def read(self, text):
+        return _within(float(text), self.low, self.high), ""
+
+
+@dataclass(frozen=True)
+class Choice(Kind):
+    """One of `names`, in any letter case; the value is the name upper-cased."""
+
+    names: tuple[str, ...]
+
+    @property
+    def allowed(self):
+        return "one of " + ", ".join(self.names)
+
+    def read(self, text):
+        if text.upper() not in self.names:
+            raise ValueError(text)
+        return text.upper(), ""
+
+
+class Url(Kind):
+    allowed = "an absolute URL such as http://localhost:8000"
+
+    def read(self, text):
+        if not re.fullmatch(r"[A-Za-z][A-Za-z0-9+.-]*://\S+", text):
+            raise ValueError(text)
+        return text, ""
+
+
+_LOOSE = {"1": True, "yes": True, "on": True, "enabled": True,
+          "0": False, "no": False, "off": False, "disabled": False}
+
+
+class Flag(Kind):
+    """The framework's own switches: true or false in any letter case; 1, yes, on, enabled and
+    their opposites are understood, with a warning."""
+
+    allowed = "true or false"
+
+    def read(self, text):
+        word = text.lower()
+        if word in ("true", "false"):
+            return word == "true", ""
+        if word in _LOOSE:
+            return _LOOSE[word], f"read as {str(_LOOSE[word]).lower()}; write true or false"
+        raise ValueError(text)
+
+
+@dataclass(frozen=True)
+class TrueOnly(Kind):
+    """A switch read as its reader does: on only for the word true in any letter case, exactly."""
+
+    default: bool = False
+    allowed = "true or false"
+
+    def read(self, text):
+        if text.lower() in ("true", "false"):
+            return text.lower() == "true", ""
+        if text == "" and not self.default:
+            return False, ""  # an empty entry for a switch that is off anyway
+        return False, "read as false; only the word true turns it on"
+
+
+def _within(number, low, high):
+    if not (low <= number and (high is None or number <= high)):  # also refuses nan
+        raise ValueError(number)
+    return number
+
+
+def setting(variable: str, default, kind: Kind):
+    """A Settings field read from `variable`; an unset or empty variable gives `default`."""
+    return field(default=default, metadata={"variable": variable, "kind": kind})
 
 
 @dataclass(frozen=True)
 class Settings:
-    base_url: str = ""
-    headless: bool = True
-    browser_executable: str = ""
-    selector_timeout_ms: int = 3000
-    action_timeout_ms: int = 10000
-    page_objects_dir: Path = Path("pages")
-    report_dir: Path = Path("reports")
-    log_level: str = "INFO"
+    base_url: str = setting("BASE_URL", "", Url())
+    headless: bool = setting("HEADLESS", True, Flag())
+    browser_executable: str = setting("BROWSER_EXECUTABLE", "", Text())
+    selector_timeout_ms: int = setting("SELECTOR_TIMEOUT_MS", 3000, Whole(1, 3_600_000, "milliseconds"))
+    action_timeout_ms: int = setting("ACTION_TIMEOUT_MS", 10000, Whole(1, 3_600_000, "milliseconds"))
+    page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Folder())
+    report_dir: Path = setting("REPORT_DIR", Path("reports"), Folder())
+    log_level: str = setting("LOG_LEVEL", "INFO", Choice(tuple(logging.getLevelNamesMapping())))
 
     @classmethod
-    def from_env(cls) -> "Settings":
-        return cls(
-            base_url=os.getenv("BASE_URL", "").strip(),
-            headless=_flag("HEADLESS", True),
-            browser_executable=os.getenv("BROWSER_EXECUTABLE", "").strip(),
-            selector_timeout_ms=_number("SELECTOR_TIMEOUT_MS", 3000),
-            action_timeout_ms=_number("ACTION_TIMEOUT_MS", 10000),
-            page_objects_dir=Path(os.getenv("PAGE_OBJECTS_DIR", "pages")),
-            report_dir=Path(os.getenv("REPORT_DIR", "reports")),
-            log_level=os.getenv("LOG_LEVEL", "INFO").strip().upper() or "INFO",
-        )
+    def from_env(cls, notes: list[str] | None = None) -> "Settings":
+        """This run's settings. Raises SettingsError naming every unusable value, the
+        variables of READ_ELSEWHERE included; appends the warnings to `notes`."""
+        problems, notes = [], [] if notes is None else notes
+        values = {}
+        for item in fields(cls):
+            variable = item.metadata["variable"]
+            text = os.environ.get(variable, "").strip()
+            if text:
+                values[item.name] = _read(variable, text, item.metadata["kind"], problems, notes)
+        for variable, default, kind in READ_ELSEWHERE:
+            _read(variable, os.environ.get(variable, default), kind, problems, notes)
+        if problems:
+            raise SettingsError("; ".join(problems))
+        return cls(**values)
 
 
-def _flag(name: str, default: bool) -> bool:
-    text = os.getenv(name, "").strip().lower()
-    if text in _TRUE:
-        return True
-    if text in _FALSE:
-        return False
-    if text:
-        raise ValueError(f"{name} must be true or false, not '{text}'")
-    return default
+# Read by their owners exactly as they always have: by the healing manager when it is built
+# (int() and float() on the text, "true" in any case for a switch), and GEOLOCATION_ENABLED by
+# the hooks before each scenario. Variable, the reader's default text, what is allowed here.
+READ_ELSEWHERE = (
+    ("SELF_HEALING_ENABLED", "false", TrueOnly()),
+    ("SELF_HEALING_AUTO_UPDATE_POM", "false", TrueOnly()),
+    ("SELF_HEALING_MAX_RETRIES", "2", Whole(0, 10)),
+    ("SELF_HEALING_LOG_SUGGESTIONS", "true", TrueOnly(default=True)),
+    ("SELF_HEALING_MAX_HTML_LENGTH", "15000", Whole(1, unit="characters")),
+    ("SELF_HEALING_CONFIDENCE_THRESHOLD", "0.7", Real(0, 1)),
+    ("GEOLOCATION_ENABLED", "false", TrueOnly()),
+)
 
 
-def _number(name: str, default: int) -> int:
-    text = os.getenv(name, "").strip()
-    if not text:
-        return default
+def _read(variable: str, text: str, kind: Kind, problems: list[str], notes: list[str]):
     try:
-        return int(text)
+        value, note = kind.read(text)
     except ValueError:
-        raise ValueError(f"{name} must be a whole number of milliseconds, not '{text}'") from None
+        problems.append(f"{variable} is {text!r} but must be {kind.allowed}")
+        return None
+    if note:
+        notes.append(f"{variable} is {text!r}: {note}")
+    return value
+
+
+def variables() -> list[str]:
+    """Every variable read or checked here."""
+    return [item.metadata["variable"] for item in fields(Settings)] + [name for name, *_ in READ_ELSEWHERE]
+
+
+def is_set(variable: str) -> bool:
+    """Whether the run gives `variable` a value rather than leaving it to its default."""
+    return bool(os.environ.get(variable, "").strip())
+
+
+_VARIABLE_NAME = re.compile(r"[A-Z][A-Z0-9_]*")
+
+
+def apply_user_data(user_data, notes: list[str]) -> None:
+    """behave's `-D NAME=value` for an upper-case NAME becomes that environment variable for this
+    run, ahead of the process environment and .env, so every reader sees it (the healing manager
+    and the AI providers read the environment themselves). A known name in another letter case is
+    ignored with a warning."""
+    known = set(variables())
+    for name, value in dict(user_data or {}).items():
+        if _VARIABLE_NAME.fullmatch(name):
+            os.environ[name] = str(value)
+        elif name.upper() in known:
+            notes.append(f"-D {name} is ignored: settings are written in upper case ({name.upper()})")
