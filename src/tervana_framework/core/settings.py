@@ -1,8 +1,8 @@
 """The framework's settings: read and checked once, at the start of the run.
 
-A value comes from, first match wins: behave's `-D NAME=value` (put into the environment by
-`apply_user_data`), the process environment, the project's `.env` (which the hooks load without
-overriding). Every value the run cannot use is named in one SettingsError with what is allowed;
+Where a value comes from, the first that has it winning: behave's `-D NAME=value` (put into
+the environment by `apply_user_data`), the process environment, the project's `.env` (which the
+hooks load without overriding). Every value the run cannot use is named in one SettingsError with what is allowed;
 a usable value that may not mean what its writer thought (HEADLESS=yes) gives a warning that says
 how it was read. Relative folders are taken from the working directory, the project folder.
 
@@ -44,8 +44,10 @@ class Text(Kind):
         return text, ""
 
 
-class Folder(Kind):
-    allowed = "a folder"
+class Location(Kind):
+    """A file or folder; a relative one is taken from the working directory when it is used."""
+
+    allowed = "a path"
 
     def read(self, text):
         return Path(text), ""
@@ -75,10 +77,12 @@ class Real(Kind):
 
     low: float
     high: float
+    unit: str = ""
 
     @property
     def allowed(self):
-        return f"a number from {self.low:g} to {self.high:g}"
+        number = f"a number of {self.unit}" if self.unit else "a number"
+        return f"{number} from {self.low:g} to {self.high:g}"
 
     def read(self, text):
         return _within(float(text), self.low, self.high), ""
@@ -86,7 +90,7 @@ class Real(Kind):
 
 @dataclass(frozen=True)
 class Choice(Kind):
-    """One of `names`, in any letter case; the value is the name upper-cased."""
+    """One of `names`, in any letter case; the value is the name as written here."""
 
     names: tuple[str, ...]
 
@@ -95,9 +99,10 @@ class Choice(Kind):
         return "one of " + ", ".join(self.names)
 
     def read(self, text):
-        if text.upper() not in self.names:
-            raise ValueError(text)
-        return text.upper(), ""
+        for name in self.names:
+            if name.upper() == text.upper():
+                return name, ""
+        raise ValueError(text)
 
 
 class Url(Kind):
@@ -161,8 +166,8 @@ class Settings:
     browser_executable: str = setting("BROWSER_EXECUTABLE", "", Text())
     selector_timeout_ms: int = setting("SELECTOR_TIMEOUT_MS", 3000, Whole(1, 3_600_000, "milliseconds"))
     action_timeout_ms: int = setting("ACTION_TIMEOUT_MS", 10000, Whole(1, 3_600_000, "milliseconds"))
-    page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Folder())
-    report_dir: Path = setting("REPORT_DIR", Path("reports"), Folder())
+    page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Location())
+    report_dir: Path = setting("REPORT_DIR", Path("reports"), Location())
     log_level: str = setting("LOG_LEVEL", "INFO", Choice(tuple(logging.getLevelNamesMapping())))
 
     @classmethod
