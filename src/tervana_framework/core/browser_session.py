@@ -1,9 +1,9 @@
 """The run's Playwright and Chromium, and one browser context and page per scenario.
 
 Chromium is the system's own: BROWSER_EXECUTABLE, or `chromium` on PATH, looked up when the
-session is made at the start of the run (so a missing browser stops the run once, before its
-first scenario). It is started at the first scenario that needs it and closed once at the end; closing is idempotent so the
-normal end, behave's cleanups and the exit handler can all call it.
+session is made at the start of the run, so a missing browser stops the run once, before its
+first scenario. It is started at the first scenario that needs it and closed once at the end;
+closing is idempotent so the normal end, behave's cleanups and the exit handler can all call it.
 """
 
 import os
