@@ -88,6 +88,18 @@ def test_a_loose_switch_is_read_with_a_warning(monkeypatch, name, value, read_as
     assert notes == [f"{name} is {value!r}: {read_as}"]
 
 
+@pytest.mark.parametrize("name, note", [
+    ("SELF_HEALING_ENABLE", "SELF_HEALING_ENABLE is not a setting and is ignored; did you mean SELF_HEALING_ENABLED?"),
+    ("SELF_HEALING_RETRIES", "SELF_HEALING_RETRIES is not a setting and is ignored; did you mean SELF_HEALING_MAX_RETRIES?"),
+    ("SELF_HEALING_COLOUR", "SELF_HEALING_COLOUR is not a setting and is ignored"),
+])
+def test_an_unknown_healing_variable_is_warned_about(monkeypatch, name, note):
+    monkeypatch.setenv(name, "true")
+    notes = []
+    Settings.from_env(notes)
+    assert notes == [note]
+
+
 @pytest.mark.parametrize("name, value", [
     ("HEADLESS", "False"), ("SELF_HEALING_ENABLED", "TRUE"), ("SELF_HEALING_ENABLED", ""),
     ("SELF_HEALING_AUTO_UPDATE_POM", "false"),

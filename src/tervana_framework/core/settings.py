@@ -15,6 +15,7 @@ hooks before each scenario) are checked here too, in `READ_ELSEWHERE`, so a bad 
 run with the same clear message before anything reads it.
 """
 
+import difflib
 import logging
 import os
 import re
@@ -183,6 +184,7 @@ class Settings:
                 values[item.name] = _read(variable, text, item.metadata["kind"], problems, notes)
         for variable, default, kind in READ_ELSEWHERE:
             _read(variable, os.environ.get(variable, default), kind, problems, notes)
+        notes.extend(_unknown_healing_variables())
         if problems:
             raise SettingsError("; ".join(problems))
         return cls(**values)
@@ -193,6 +195,7 @@ class Settings:
 # the hooks before each scenario. Variable, the reader's default text, what is allowed here.
 READ_ELSEWHERE = (
     ("SELF_HEALING_ENABLED", "false", TrueOnly()),
+    ("SELF_HEALING_MODEL", "", Text()),
     ("SELF_HEALING_AUTO_UPDATE_POM", "false", TrueOnly()),
     ("SELF_HEALING_MAX_RETRIES", "2", Whole(0, 10)),
     ("SELF_HEALING_LOG_SUGGESTIONS", "true", TrueOnly(default=True)),
@@ -211,6 +214,16 @@ def _read(variable: str, text: str, kind: Kind, problems: list[str], notes: list
     if note:
         notes.append(f"{variable} is {text!r}: {note}")
     return value
+
+
+def _unknown_healing_variables() -> list[str]:
+    # The prefix is the healing manager's own, so a name it does not know is a typo.
+    prefix = "SELF_HEALING_"
+    known = [name.removeprefix(prefix) for name, *_ in READ_ELSEWHERE if name.startswith(prefix)]
+    unknown = sorted(name for name in os.environ if name.startswith(prefix) and name[len(prefix):] not in known)
+    return [f"{name} is not a setting and is ignored" + "".join(
+        f"; did you mean {prefix}{match}?" for match in difflib.get_close_matches(name[len(prefix):], known, n=1))
+        for name in unknown]
 
 
 def variables() -> list[str]:
