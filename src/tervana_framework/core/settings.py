@@ -220,10 +220,14 @@ def _unknown_healing_variables() -> list[str]:
     # The prefix is the healing manager's own, so a name it does not know is a typo.
     prefix = "SELF_HEALING_"
     known = [name.removeprefix(prefix) for name, *_ in READ_ELSEWHERE if name.startswith(prefix)]
-    unknown = sorted(name for name in os.environ if name.startswith(prefix) and name[len(prefix):] not in known)
-    return [f"{name} is not a setting and is ignored" + "".join(
-        f"; did you mean {prefix}{match}?" for match in difflib.get_close_matches(name[len(prefix):], known, n=1))
-        for name in unknown]
+    notes = []
+    for name in sorted(os.environ):
+        rest = name.removeprefix(prefix)
+        if name.startswith(prefix) and rest not in known:
+            guess = difflib.get_close_matches(rest, known, n=1)
+            notes.append(f"{name} is not a setting and is ignored"
+                         + (f"; did you mean {prefix}{guess[0]}?" if guess else ""))
+    return notes
 
 
 def variables() -> list[str]:
