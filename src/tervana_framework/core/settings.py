@@ -23,6 +23,10 @@ class Settings:
     page_objects_dir: Path = Path("pages")
     report_dir: Path = Path("reports")
     log_level: str = "INFO"
+    fail_on_heal: bool = False
+    healed_element_screenshots: bool = True
+    screenshot_on_failure: bool = False
+    trace_on_failure: bool = False
 
     @classmethod
     def from_env(cls) -> "Settings":
@@ -35,6 +39,10 @@ class Settings:
             page_objects_dir=Path(os.getenv("PAGE_OBJECTS_DIR", "pages")),
             report_dir=Path(os.getenv("REPORT_DIR", "reports")),
             log_level=os.getenv("LOG_LEVEL", "INFO").strip().upper() or "INFO",
+            fail_on_heal=_flag("SELF_HEALING_FAIL_ON_HEAL", False),
+            healed_element_screenshots=_flag("HEALED_ELEMENT_SCREENSHOTS", True),
+            screenshot_on_failure=_flag("SCREENSHOT_ON_FAILURE", False),
+            trace_on_failure=_flag("TRACE_ON_FAILURE", False),
         )
 
 
