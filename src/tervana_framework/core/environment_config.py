@@ -47,7 +47,7 @@ def setup_scenario_context(context, scenario) -> None:
     context.scenario_browser = scenario_browser
     context.browser_context = scenario_browser.context
     context.page = scenario_browser.page
-    context.run_report.scenario_started(scenario_browser.context)
+    context.run_report.scenario_started(context, scenario, scenario_browser.context)
     context.element_locator = ElementLocator(
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
@@ -71,8 +71,7 @@ def auto_after_scenario(context, scenario) -> None:
             journal.scenario_finished(_feature_name(scenario), scenario.name,
                                       _status(scenario) == "passed")
         if getattr(context, "run_report", None) is not None:  # before the page closes
-            context.run_report.scenario_finished(getattr(context, "page", None), _feature_name(scenario),
-                                                 scenario.name, _status(scenario))
+            context.run_report.scenario_finished(context, scenario)
         scenario_browser = getattr(context, "scenario_browser", None)
         if scenario_browser is not None:
             scenario_browser.close()

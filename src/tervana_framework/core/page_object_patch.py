@@ -22,6 +22,8 @@ from .atomic_files import write_atomically
 from .healing_events import HEALED
 
 _LOCK_TIMEOUT_S = 60
+# A file that is missing, unreadable, malformed or locked too long: its changes are skipped.
+_FILE_PROBLEMS = (OSError, ValueError, LookupError, TypeError, yaml.YAMLError, TimeoutError)
 
 
 class PatchError(ValueError):
@@ -70,7 +72,7 @@ def render_patch(changes: list[SelectorChange], root: Path | str = ".") -> str:
         try:
             before = path.read_text(encoding="utf-8")
             after = patched_text(path.suffix, before, file_changes)
-        except (OSError, PatchError, ValueError) as error:
+        except _FILE_PROBLEMS as error:
             for change in file_changes:
                 change.status, change.note = "skipped", str(error)
             continue
@@ -93,7 +95,7 @@ def write_back(changes: list[SelectorChange], root: Path | str = ".") -> None:
             for change in file_changes:
                 if change.status == "proposed":
                     change.status = "written"
-        except (OSError, PatchError, ValueError, TimeoutError) as error:
+        except _FILE_PROBLEMS as error:
             for change in file_changes:
                 change.status, change.note = "skipped", str(error)
 

@@ -42,16 +42,22 @@ class FailureArtifacts:
         self.trace = trace
         self.failures: list[dict] = []
         self._tracing = None
+        self._open = False
 
     def scenario_started(self, browser_context) -> None:
-        self._tracing = None
+        self._tracing, self._open = None, True
         if self.trace and browser_context is not None:
             browser_context.tracing.start(screenshots=True, snapshots=True, sources=False)
             self._tracing = browser_context.tracing
 
     def scenario_finished(self, page, feature: str, scenario: str, failed: bool) -> None:
-        """Before the page and its context close; keeps the trace only when the scenario failed."""
-        tracing, self._tracing = self._tracing, None
+        """Before the page and its context close; keeps the trace only when the scenario failed.
+
+        Only the first call after scenario_started counts.
+        """
+        if not self._open:
+            return
+        tracing, self._tracing, self._open = self._tracing, None, False
         if not failed:
             if tracing is not None:
                 _quietly(tracing.stop)

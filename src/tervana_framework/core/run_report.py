@@ -37,12 +37,21 @@ class RunReport:
     def run_id(self) -> str:
         return self.folder.run_id
 
-    def scenario_started(self, browser_context) -> None:
-        self.failure_artifacts.scenario_started(browser_context)
+    def scenario_started(self, context, scenario, browser_context) -> None:
+        """Call once the scenario's browser context exists and its closing is registered.
 
-    def scenario_finished(self, page, feature: str, scenario: str, status: str) -> None:
-        """Call before the scenario's page closes."""
-        self.failure_artifacts.scenario_finished(page, feature, scenario, status in _FAILED)
+        behave runs cleanups last in, first out: the one added here runs before the page closes,
+        also when an after_scenario hook failed before the framework's own ran.
+        """
+        self.failure_artifacts.scenario_started(browser_context)
+        context.add_cleanup(self.scenario_finished, context, scenario)
+
+    def scenario_finished(self, context, scenario) -> None:
+        """Before the scenario's page closes; the first call counts."""
+        feature = str(getattr(getattr(scenario, "feature", None), "name", "") or "")
+        status = getattr(scenario.status, "name", str(scenario.status))
+        self.failure_artifacts.scenario_finished(getattr(context, "page", None), feature, scenario.name,
+                                                 status in _FAILED)
 
     def finish(self, healer, root: Path | str = ".") -> Path:
         """Builds the report, writes healed selectors back when asked, writes the files."""
