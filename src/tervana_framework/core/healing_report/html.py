@@ -40,6 +40,7 @@ code { font:12px/1.4 ui-monospace,SFMono-Regular,Menlo,monospace; background:#f3
 .badge.refused, .badge.unknown { color:var(--warn); background:var(--warn-bg); }
 .muted { color:var(--muted); font-size:12px; }
 .arrow { color:var(--muted); padding:0 4px; }
+#attempts td:nth-child(3), #attempts td:nth-child(4) { min-width:150px; }
 img.element { max-width:220px; max-height:90px; border:1px solid var(--line); border-radius:4px; background:#fff; }
 details summary { cursor:pointer; color:var(--accent); font-size:12px; }
 details ol { margin:4px 0 0; padding-left:18px; font-size:12px; }
