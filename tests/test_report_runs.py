@@ -183,6 +183,8 @@ def test_failed_scenarios_keep_a_screenshot_and_a_trace_named_after_them(full_ru
         assert failure["trace"].endswith(".zip")
         with zipfile.ZipFile(project / "reports" / failure["trace"]) as trace:
             assert any(name.endswith(".trace") for name in trace.namelist())
+    # The passed scenario's trace was dropped.
+    assert len(list((project / "reports" / run_id / "traces").iterdir())) == len(failures)
     page.goto((project / "reports" / f"healing_report-{run_id}.html").as_uri())
     links = page.locator("#failures a").evaluate_all("links => links.map(a => a.href)")
     assert len(links) == 6 and all(Path(link.removeprefix("file://")).is_file() for link in links)
