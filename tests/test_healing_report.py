@@ -98,6 +98,8 @@ def test_the_page_shows_each_row_with_file_key_picture_and_result(page, tmp_path
         "ATTEMPTS": "5", "HEALED": "3", "REFUSED": "1", "NO SUGGESTION": "1",
         "SUCCESS RATE": "60.0%", "AI TOKENS IN / OUT": "1200 / 30", "AI REQUESTS": "3"}
     assert page.locator("#patch .add").inner_text() == "+b\n"
+    assert (tmp_path / page.locator("#patch-file").get_attribute("href")).read_text(encoding="utf-8") == \
+        report["page_objects"]["patch"]
     assert page.locator("#failures tbody tr").count() == 1
 
 
@@ -164,6 +166,7 @@ def test_merge_adds_runs_up_and_makes_one_patch(tmp_path):
     assert merged["token_usage"] == {"input_tokens": 200, "output_tokens": 20, "requests": 2}
     assert {a["run_id"] for a in merged["attempts"]} == {"20260301-101500-aaaaaa", "20260302-101500-aaaaaa"}
     patch = merged["page_objects"]["patch"]
+    assert (out / merged["page_objects"]["patch_file"]).read_text(encoding="utf-8") == patch
     assert patch.count("--- a/pages/login.yaml") == 1
     assert '+  login_button: "#login_button-new"' in patch and '+  notice: "#notice-new"' in patch
     for run_id in ("20260301-101500-aaaaaa", "20260302-101500-aaaaaa"):  # pictures came along

@@ -140,6 +140,8 @@ def test_only_the_passed_healing_is_written_back_and_comments_stay(full_run):
         LOGIN_YAML.replace('"#btn-login"', '"#login-submit"')
     assert [(c["key"], c["status"]) for c in report["page_objects"]["changes"]] == [("login_button", "written")]
     assert '+  login_button: "#login-submit"' in report["page_objects"]["patch"]
+    patch_file = project / "reports" / report["page_objects"]["patch_file"]
+    assert patch_file.read_text(encoding="utf-8") == report["page_objects"]["patch"]
 
 
 def test_a_second_run_finds_no_broken_selector_and_strict_mode_lets_it_pass(full_run):

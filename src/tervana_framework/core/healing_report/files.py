@@ -51,9 +51,20 @@ class RunFolder:
 
     def write(self, report: dict, render_html) -> Path:
         """Writes the run's own files and the latest copies; returns the run's HTML path."""
+        write_patch(report, self.report_dir, f"{self.run_id}/page_objects.patch")
         html_path = write_report(report, render_html, self.report_dir, f"-{self.run_id}")
         write_report(report, render_html, self.report_dir, "")
         return html_path
+
+
+def write_patch(report: dict, folder: Path, relative: str) -> None:
+    """The page-object patch as a file too, for `git apply`; its path goes into the report."""
+    patch = report["page_objects"].get("patch")
+    if patch:
+        path = folder / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        write_atomically(path, patch)
+        report["page_objects"]["patch_file"] = relative
 
 
 def write_report(report: dict, render_html, folder: Path, suffix: str) -> Path:

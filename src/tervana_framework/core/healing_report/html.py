@@ -160,8 +160,10 @@ def _patch(page_objects: dict) -> str:
             else "Apply it from the project folder with <code>git apply</code> or <code>patch -p1</code>, "
                  "or set SELF_HEALING_AUTO_UPDATE_POM=true to have the run write it.")
     diff = page_objects.get("patch") or ""
+    download = (f' <a href="{_e(page_objects["patch_file"])}" id="patch-file">Download the patch</a>.'
+                if page_objects.get("patch_file") else "")
     return ("<h2>Page-object patch</h2>"
-            f'<p class="muted">Healings whose scenario passed. {hint}</p>'
+            f'<p class="muted">Healings whose scenario passed. {hint}{download}</p>'
             '<table id="changes"><thead><tr><th>Page object</th><th>Selector</th><th>State</th></tr></thead>'
             f"<tbody>{items}</tbody></table>"
             + (f'<pre class="diff" id="patch">{_diff_lines(diff)}</pre>' if diff else ""))

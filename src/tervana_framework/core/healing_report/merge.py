@@ -11,7 +11,7 @@ import shutil
 from pathlib import Path
 
 from ..page_object_patch import SelectorChange, render_patch
-from .files import JSON_NAME, read_report, write_report
+from .files import JSON_NAME, read_report, write_patch, write_report
 from .html import render_html
 from .model import FORMAT, FORMAT_VERSION, add_usage, with_totals
 
@@ -44,7 +44,9 @@ def merge_folders(sources: list[Path], out: Path, root: Path | str = ".") -> Pat
             seen.add(runs)
             _copy_assets(report, path.parent, out)
             reports.append(report)
-    return write_report(merge_reports(reports, root), render_html, out, "")
+    merged = merge_reports(reports, root)
+    write_patch(merged, out, "page_objects.patch")
+    return write_report(merged, render_html, out, "")
 
 
 def merge_reports(reports: list[dict], root: Path | str = ".") -> dict:
