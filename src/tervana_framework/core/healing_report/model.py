@@ -19,6 +19,8 @@ Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in the
 File paths inside the report are relative to the report's folder.
 """
 
+from collections import deque
+
 from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
 
 FORMAT = "tervana-healing-report"
@@ -104,15 +106,19 @@ def attempts_from(events, log: list[dict], report_entries: list[dict]) -> list[d
     log = [{**entry, "message": messages[index] if index < len(messages) else ""}
            for index, entry in enumerate(log)]
     requests = _requests(log)
+    waiting: dict[tuple, deque[int]] = {}  # key -> indices of the requests no event took yet, in order
+    for index, request in enumerate(requests):
+        waiting.setdefault(_log_key(request[0]), deque()).append(index)
     taken = [False] * len(requests)
     attempts = []
     for event in events:
         attempt = _event_attempt(event)
-        if attempt["source"] == AI:
-            found = _match(attempt, requests, taken)
-            if found is not None:
-                taken[found] = True
-                attempt["suggestions"] = [_suggestion(entry) for entry in requests[found]]
+        queue = waiting.get(_attempt_key(attempt)) if attempt["source"] == AI else None
+        # The next request for this key belongs to the event if its result agrees with it.
+        if queue and bool(requests[queue[0]][-1].get("success")) == (attempt["outcome"] != NO_SUGGESTION):
+            found = queue.popleft()
+            taken[found] = True
+            attempt["suggestions"] = [_suggestion(entry) for entry in requests[found]]
         attempts.append(attempt)
     attempts.extend(_direct_attempt(request) for request, used in zip(requests, taken) if not used)
     return attempts
@@ -137,14 +143,6 @@ def _log_key(entry: dict) -> tuple:
 def _attempt_key(attempt: dict) -> tuple:
     return (attempt["original_selector"], attempt["page_object_key"] or attempt["element"],
             attempt["step"], attempt["scenario"], attempt["feature"])
-
-
-def _match(attempt: dict, requests: list[list[dict]], taken: list[bool]) -> int | None:
-    wants_verified = attempt["outcome"] != NO_SUGGESTION
-    for index, request in enumerate(requests):
-        if not taken[index] and _log_key(request[0]) == _attempt_key(attempt):
-            return index if bool(request[-1].get("success")) == wants_verified else None
-    return None
 
 
 def _event_attempt(event) -> dict:
