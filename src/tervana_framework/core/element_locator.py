@@ -31,7 +31,7 @@ class ElementNotFoundError(AssertionError):
 class ElementLocator:
     def __init__(self, page, page_objects: PageObjects, healer=None, timeout_ms: int = 3000,
                  base_url: str = "", healed: dict[str, str] | None = None, logger=None,
-                 journal: HealingJournal | None = None):
+                 journal: HealingJournal | None = None, screenshot=None):
         self.page = page
         self.page_objects = page_objects
         self.healer = healer
@@ -40,6 +40,7 @@ class ElementLocator:
         self.healed = {} if healed is None else healed  # "page.element" -> healed selector
         self.logger = logger or logging.getLogger("tervana_framework")
         self.journal = journal if journal is not None else HealingJournal()
+        self.screenshot = screenshot  # screenshot(event, locator), right after a healing
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
 
     def set_healing_context(self, step_text="", scenario_name="", feature_name="", action_context=""):
@@ -91,6 +92,8 @@ class ElementLocator:
         locator = self.page.locator(healed)
         if not self._attached(locator):
             raise ElementNotFoundError(f"Element '{key}': the healed selector '{healed}' finds nothing either")
+        if self.screenshot is not None:
+            self.screenshot(self.journal.events[-1], locator)  # the healing _heal just recorded
         return locator
 
     def _attached(self, locator) -> bool:

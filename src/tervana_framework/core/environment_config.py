@@ -12,8 +12,8 @@ import logging
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
 from .healing_events import HealingJournal
-from .healing_report import write_healing_report
 from .page_objects import PageObjects
+from .run_report import RunReport
 from .selfmend import SelfHealingManager
 from .settings import Settings, apply_user_data
 from .start_checks import check_ai_provider, check_folders
@@ -37,6 +37,7 @@ def setup_framework_context(context) -> None:
     check_ai_provider(context.healer, context.logger)
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
+    context.run_report = RunReport(settings, context.healing_journal)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
     state = "enabled" if getattr(context.healer, "enabled", False) else "disabled"
@@ -54,11 +55,12 @@ def setup_scenario_context(context, scenario) -> None:
     context.scenario_browser = scenario_browser
     context.browser_context = scenario_browser.context
     context.page = scenario_browser.page
+    context.run_report.scenario_started(context, scenario, scenario_browser.context)
     context.element_locator = ElementLocator(
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
         healed=context.healed_selectors, logger=context.logger,
-        journal=context.healing_journal)
+        journal=context.healing_journal, screenshot=context.run_report.element_screenshot)
 
 
 def auto_before_feature(context, feature) -> None:
@@ -76,6 +78,8 @@ def auto_after_scenario(context, scenario) -> None:
         if journal is not None:
             journal.scenario_finished(_feature_name(scenario), scenario.name,
                                       _status(scenario) == "passed")
+        if getattr(context, "run_report", None) is not None:  # before the page closes
+            context.run_report.scenario_finished(context, scenario)
         scenario_browser = getattr(context, "scenario_browser", None)
         if scenario_browser is not None:
             scenario_browser.close()
@@ -85,15 +89,18 @@ def auto_after_scenario(context, scenario) -> None:
 
 
 def auto_after_all(context) -> None:
+    path = None
     try:
         healer = getattr(context, "healer", None)
         if healer is not None:
-            path = write_healing_report(healer.get_healing_summary(), context.settings.report_dir)
-            print(f"Self-healing report: {path.resolve()}")
+            path = context.run_report.finish(healer).resolve()
+            print(f"Self-healing report: {path}")
     finally:
         session = getattr(context, "browser_session", None)
         if session is not None:
             session.close()
+    if getattr(context, "run_report", None) is not None:
+        context.run_report.raise_if_strict(path)  # strict mode fails the run once all is closed
 
 
 def _logger(level: str) -> logging.Logger:

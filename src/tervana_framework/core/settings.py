@@ -170,6 +170,10 @@ class Settings:
     page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Location())
     report_dir: Path = setting("REPORT_DIR", Path("reports"), Location())
     log_level: str = setting("LOG_LEVEL", "INFO", Choice(tuple(logging.getLevelNamesMapping())))
+    fail_on_heal: bool = setting("SELF_HEALING_FAIL_ON_HEAL", False, Flag())
+    healed_element_screenshots: bool = setting("HEALED_ELEMENT_SCREENSHOTS", True, Flag())
+    screenshot_on_failure: bool = setting("SCREENSHOT_ON_FAILURE", False, Flag())
+    trace_on_failure: bool = setting("TRACE_ON_FAILURE", False, Flag())
 
     @classmethod
     def from_env(cls, notes: list[str] | None = None) -> "Settings":
