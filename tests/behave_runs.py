@@ -16,11 +16,11 @@ def write_project(root: Path, files: dict[str, str]) -> Path:
     return root
 
 
-def run_behave(project: Path, env: dict[str, str] | None = None, timeout: int = 180):
+def run_behave(project: Path, env: dict[str, str] | None = None, timeout: int = 180, args=()):
     environment = dict(os.environ)
     environment["PYTHONPATH"] = os.pathsep.join(filter(None, [str(SRC), environment.get("PYTHONPATH")]))
     environment.update(env or {})
-    result = subprocess.run([sys.executable, "-m", "behave", "--no-color"], cwd=project, env=environment,
+    result = subprocess.run([sys.executable, "-m", "behave", "--no-color", *args], cwd=project, env=environment,
                             capture_output=True, text=True, timeout=timeout)
     result.output = result.stdout + result.stderr
     return result

@@ -18,4 +18,6 @@ def test_demo_passes_and_reports_the_healed_login_button(tmp_path):
     assert [(entry["element_name"], entry["original_selector"], entry["suggested_selector"])
             for entry in healed] == [("login_button", "#btn-login", "#login-submit")]
     assert (tmp_path / "healing_report.html").is_file()
-    assert f"Self-healing report: {tmp_path / 'healing_report.html'}" in result.output
+    # The run names its own report; healing_report.html is the latest run's copy.
+    (run_report,) = tmp_path.glob("healing_report-*.html")
+    assert f"Self-healing report: {run_report}" in result.output

@@ -4,6 +4,7 @@ import pytest
 
 from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
 from tervana_framework.core.page_objects import PageObjectError, PageObjects
+from tervana_framework.core.selfmend import SelfHealingManager
 
 PAGE = """
 <button id="signin" onclick="document.title = 'clicked'">Entrar</button>
@@ -68,10 +69,17 @@ def test_a_broken_selector_is_healed_and_the_action_retried(page, page_objects, 
     assert len(healer.calls) == 1
 
 
-@pytest.mark.parametrize("healer", [None, StandInHealer(None)], ids=["no-healer", "no-replacement"])
-def test_an_unhealable_element_fails_with_a_clear_error(page, page_objects, healer):
+@pytest.mark.parametrize("make_healer, why", [
+    (lambda: None, "self-healing is off"),
+    (lambda: StandInHealer(None), "self-healing found no replacement"),
+    (SelfHealingManager, "self-healing is off"),
+], ids=["no-healer", "no-replacement", "healing-off"])
+def test_an_unhealable_element_fails_with_a_clear_error(page, page_objects, monkeypatch, make_healer, why):
+    monkeypatch.delenv("SELF_HEALING_ENABLED", raising=False)
+    healer = make_healer()
     page.set_content(PAGE)
-    with pytest.raises(ElementNotFoundError, match=r"'login.button' not found with selector '#btn-login'"):
+    with pytest.raises(ElementNotFoundError,
+                       match=rf"'login.button' not found with selector '#btn-login' within 300 ms, and {why}$"):
         locator_for(page, page_objects, healer).click("login.button")
 
 
@@ -91,12 +99,19 @@ def test_open_goes_to_the_page_url_under_base_url(page, page_objects, tmp_path):
     assert page.title() == "Acceso"
 
 
+def test_a_relative_page_url_without_base_url_names_base_url(page, page_objects):
+    with pytest.raises(PageObjectError, match="Page 'login' has the relative url '/login.html' and BASE_URL is not set"):
+        ElementLocator(page, page_objects).open("login")
+    assert page.url == "about:blank"
+
+
 @pytest.mark.parametrize("reference, result", [
     ("login.user", ("login", "user", "#user")),
     ("home.user", ("home", "user", "#account")),
     ("language", ("login", "language", "#language")),
     ("user", "several pages"),
-    ("missing", "not defined"),
+    ("missing", r"'missing' is not defined in any page object \(.+\); known: home.user, login.button, "
+                r"login.user, login.language, login.message, login.working$"),
     ("login.missing", "has no element"),
     ("nowhere.user", "No page 'nowhere'"),
 ])

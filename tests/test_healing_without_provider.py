@@ -22,7 +22,7 @@ def test_broken_selectors_fail_plainly_and_working_ones_still_work(page, monkeyp
     page.set_content("<button id='ok' onclick=\"document.title='done'\">OK</button>")
     locator = ElementLocator(page, PAGE_OBJECTS, healer=SelfHealingManager(), timeout_ms=300)
     with caplog.at_level(logging.WARNING):
-        with pytest.raises(ElementNotFoundError, match="self-healing found no replacement"):
+        with pytest.raises(ElementNotFoundError, match="self-healing is off"):
             locator.click("old")
     warnings = [r.getMessage() for r in caplog.records if "No se pudo inicializar proveedor de IA" in r.getMessage()]
     assert len(warnings) == 1 and reason in warnings[0]

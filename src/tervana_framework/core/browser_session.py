@@ -1,10 +1,12 @@
 """The run's Playwright and Chromium, and one browser context and page per scenario.
 
-Chromium is the system's own: BROWSER_EXECUTABLE, or `chromium` on PATH. It is started at
-the first scenario that needs it and closed once at the end; closing is idempotent so the
-normal end, behave's cleanups and the exit handler can all call it.
+Chromium is the system's own: BROWSER_EXECUTABLE, or `chromium` on PATH, looked up when the
+session is made at the start of the run, so a missing browser stops the run once, before its
+first scenario. It is started at the first scenario that needs it and closed once at the end;
+closing is idempotent so the normal end, behave's cleanups and the exit handler can all call it.
 """
 
+import os
 import shutil
 from pathlib import Path
 
@@ -21,6 +23,8 @@ def browser_executable(configured: str) -> str:
     if configured:
         if not Path(configured).is_file():
             raise BrowserNotFoundError(f"BROWSER_EXECUTABLE points to '{configured}', which is not a file")
+        if not os.access(configured, os.X_OK):
+            raise BrowserNotFoundError(f"BROWSER_EXECUTABLE points to '{configured}', which is not executable")
         return configured
     found = shutil.which("chromium")
     if not found:
@@ -45,6 +49,7 @@ class ScenarioBrowser:
 class BrowserSession:
     def __init__(self, settings: Settings):
         self.settings = settings
+        self.executable = browser_executable(settings.browser_executable)
         self._playwright = None
         self.browser = None
 
@@ -56,11 +61,10 @@ class BrowserSession:
         return ScenarioBrowser(browser_context, browser_context.new_page())
 
     def _launch(self) -> None:
-        executable = browser_executable(self.settings.browser_executable)
         self._playwright = sync_playwright().start()
         try:
             self.browser = self._playwright.chromium.launch(
-                executable_path=executable, headless=self.settings.headless)
+                executable_path=self.executable, headless=self.settings.headless)
         except BaseException:
             self.close()
             raise

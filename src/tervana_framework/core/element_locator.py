@@ -1,7 +1,7 @@
 """Finds page-object elements on the live page and heals selectors that stopped matching.
 
     ElementLocator(page, page_objects, healer=None, timeout_ms=3000, base_url="", healed=None,
-                   logger=None, journal=None, memory=None)
+                   logger=None, journal=None, screenshot=None, memory=None)
     locator.locate(name, action)   # a Playwright locator; also click/fill/select/text/wait_for
     locator.last_resolution        # Resolution of the last locate: element, action,
                                    # original_selector, selector (None when it failed), healed,
@@ -31,7 +31,7 @@ from .element_memory import ElementMemory, fingerprint_of
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
-from .page_objects import PageObjects
+from .page_objects import PageObjectError, PageObjects
 
 # What each action tells the healer about the element it needs.
 _ACTION_PHRASES = {
@@ -78,7 +78,8 @@ class Resolution:
 class ElementLocator:
     def __init__(self, page, page_objects: PageObjects, healer=None, timeout_ms: int = 3000,
                  base_url: str = "", healed: dict[str, str] | None = None, logger=None,
-                 journal: HealingJournal | None = None, memory: ElementMemory | None = None):
+                 journal: HealingJournal | None = None, screenshot=None,
+                 memory: ElementMemory | None = None):
         self.page = page
         self.page_objects = page_objects
         self.healer = healer
@@ -87,6 +88,7 @@ class ElementLocator:
         self.healed = {} if healed is None else healed  # "page.element" -> healed selector
         self.logger = logger or logging.getLogger("tervana_framework")
         self.journal = journal if journal is not None else HealingJournal()
+        self.screenshot = screenshot  # screenshot(event, locator), right after a healing
         self.memory = memory
         self.last_resolution: Resolution | None = None
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
@@ -100,6 +102,9 @@ class ElementLocator:
     def open(self, page_name: str) -> None:
         url = self.page_objects.page(page_name).url
         if "://" not in url:
+            if not self.base_url:
+                raise PageObjectError(f"Page '{page_name}' has the relative url '{url}' and BASE_URL "
+                                      "is not set: set BASE_URL or give the page an absolute url")
             url = f"{self.base_url.rstrip('/')}/{url.lstrip('/')}"
         self.page.goto(url)
 
@@ -141,6 +146,8 @@ class ElementLocator:
         locator = self.page.locator(healed)
         if not self._attached(locator):
             raise ElementNotFoundError(f"Element '{key}': the healed selector '{healed}' finds nothing either")
+        if self.screenshot is not None:
+            self.screenshot(self.journal.events[-1], locator)  # the healing _heal just recorded
         return locator
 
     def _found(self, key: str, locator, remember: bool) -> bool:
@@ -168,7 +175,7 @@ class ElementLocator:
         key, failed, action = resolution.element, resolution.original_selector, resolution.action
         missing = f"Element '{key}' not found with selector '{failed}' within {self.timeout_ms} ms"
         if self.healer is None:
-            raise ElementNotFoundError(missing)
+            raise ElementNotFoundError(f"{missing}, and self-healing is off")
         if not self.page_objects.may_heal(key):
             raise ElementNotFoundError(f"{missing}; its page object turns healing off for it")
         request = HealRequest(self.page, self.healer, self.memory, key, element, failed, action,
@@ -180,7 +187,9 @@ class ElementLocator:
         candidate = from_ai(request, remembered)
         if candidate is None:
             self._record(key, failed, NO_SUGGESTION)
-            raise ElementNotFoundError(f"{missing}, and self-healing found no replacement")
+            # Read after the call: the manager turns itself off when it has no AI provider.
+            why = "found no replacement" if getattr(self.healer, "enabled", True) else "is off"
+            raise ElementNotFoundError(f"{missing}, and self-healing {why}")
         if not self._accepts(resolution, request, candidate):
             refused = resolution.refusals[-1]
             raise HealRefusedError(f"Element '{key}': the healed selector '{refused.selector}' was refused: "

@@ -13,25 +13,34 @@ from .browser_session import BrowserSession
 from .element_locator import ElementLocator
 from .element_memory import ElementMemory
 from .healing_events import HealingJournal
-from .healing_report import write_healing_report
 from .page_objects import PageObjects
+from .run_report import RunReport
 from .selfmend import SelfHealingManager
-from .settings import Settings
+from .settings import Settings, apply_user_data
+from .start_checks import check_ai_provider, check_folders
 
 LOGGER_NAME = "tervana_framework"
 
 
 def setup_framework_context(context) -> None:
-    settings = Settings.from_env()
+    # Everything that can stop the run is checked before a manager or a browser is made.
+    notes = []
+    apply_user_data(getattr(getattr(context, "config", None), "userdata", None), notes)
+    settings = Settings.from_env(notes)
     context.settings = settings
     context.logger = _logger(settings.log_level)
+    for note in notes:
+        context.logger.warning(note)
+    check_folders(settings)
     context.page_objects = PageObjects.load(settings.page_objects_dir)
-    context.healer = SelfHealingManager()  # after .env was loaded: it reads its settings now
+    session = BrowserSession(settings)  # finds the browser now
+    context.healer = SelfHealingManager()  # after .env and -D: it reads its settings now
+    check_ai_provider(context.healer, context.logger)
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
+    context.run_report = RunReport(settings, context.healing_journal)
     context.element_memory = ElementMemory.open(settings.healing_store, context.logger) \
         if getattr(context.healer, "enabled", False) else None
-    session = BrowserSession(settings)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
     state = "enabled" if getattr(context.healer, "enabled", False) else "disabled"
@@ -49,11 +58,13 @@ def setup_scenario_context(context, scenario) -> None:
     context.scenario_browser = scenario_browser
     context.browser_context = scenario_browser.context
     context.page = scenario_browser.page
+    context.run_report.scenario_started(context, scenario, scenario_browser.context)
     context.element_locator = ElementLocator(
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
         healed=context.healed_selectors, logger=context.logger,
-        journal=context.healing_journal, memory=getattr(context, "element_memory", None))
+        journal=context.healing_journal, screenshot=context.run_report.element_screenshot,
+        memory=getattr(context, "element_memory", None))
 
 
 def auto_before_feature(context, feature) -> None:
@@ -73,6 +84,8 @@ def auto_after_scenario(context, scenario) -> None:
                                                  _status(scenario) == "passed")
             if getattr(context, "element_memory", None) is not None:
                 context.element_memory.scenario_finished(finished)
+        if getattr(context, "run_report", None) is not None:  # before the page closes
+            context.run_report.scenario_finished(context, scenario)
         scenario_browser = getattr(context, "scenario_browser", None)
         if scenario_browser is not None:
             scenario_browser.close()
@@ -82,17 +95,20 @@ def auto_after_scenario(context, scenario) -> None:
 
 
 def auto_after_all(context) -> None:
+    path = None
     try:
         healer = getattr(context, "healer", None)
         if healer is not None:
-            path = write_healing_report(healer.get_healing_summary(), context.settings.report_dir)
-            print(f"Self-healing report: {path.resolve()}")
+            path = context.run_report.finish(healer).resolve()
+            print(f"Self-healing report: {path}")
     finally:
         if getattr(context, "element_memory", None) is not None:
             context.element_memory.close()
         session = getattr(context, "browser_session", None)
         if session is not None:
             session.close()
+    if getattr(context, "run_report", None) is not None:
+        context.run_report.raise_if_strict(path)  # strict mode fails the run once all is closed
 
 
 def _logger(level: str) -> logging.Logger:

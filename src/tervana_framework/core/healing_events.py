@@ -7,6 +7,7 @@ the page-object file and key it came from and, once the scenario ends, whether i
 The report, the page-object patch and the element memory read it.
 """
 
+from collections.abc import Callable
 from dataclasses import asdict, dataclass, field
 from datetime import datetime
 
@@ -43,13 +44,16 @@ class HealingEvent:
 
 
 class HealingJournal:
-    """Append-only list of the run's healing events."""
+    """Append-only list of the run's healing events; listeners hear of each one as it comes."""
 
     def __init__(self):
         self.events: list[HealingEvent] = []
+        self.listeners: list[Callable[[HealingEvent], None]] = []
 
     def record(self, event: HealingEvent) -> HealingEvent:
         self.events.append(event)
+        for listener in self.listeners:
+            listener(event)
         return event
 
     def open_events(self, feature: str, scenario: str) -> list[HealingEvent]:

@@ -74,15 +74,16 @@ class PageObjects:
         owners = [page for page in self.pages.values() if element in page.elements]
         if len(owners) != 1:
             where = ", ".join(page.name for page in owners)
+            known = ", ".join(f"{page.name}.{name}" for page in self.pages.values() for name in page.elements)
             problem = f"is defined on several pages ({where}); write page.{element}" if owners \
-                else f"is not defined in any page object ({self.source or 'none loaded'})"
+                else f"is not defined in any page object ({self.source or 'none loaded'}); " \
+                     f"known: {known or 'none'}"
             raise PageObjectError(f"Element '{element}' {problem}")
         return owners[0].name, element, owners[0].elements[element]
 
 
 def _read_page(path: Path) -> PageObject:
-    text = path.read_text(encoding="utf-8")
-    data = json.loads(text) if path.suffix == ".json" else yaml.safe_load(text)
+    data = _parse(path)
     if not isinstance(data, dict) or not isinstance(data.get("elements", {}), dict):
         raise PageObjectError(f"{path}: expected a mapping with 'page', 'url' and 'elements'")
     elements, no_heal = {}, set()
@@ -104,3 +105,35 @@ def _element(path: Path, name: str, entry) -> tuple[str, bool]:
         raise PageObjectError(f"{path}: element '{name}' must be a selector or a mapping with "
                               f"'selector' (text) and optionally 'heal' (true or false)")
     return selector, heal
+
+
+def _parse(path: Path):
+    """The file's data; a PageObjectError naming the file, and the line where there is one."""
+    try:
+        raw = path.read_bytes()
+    except OSError as error:
+        raise PageObjectError(f"{path} cannot be read: {error.strerror or error}") from None
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as error:
+        line = raw[:error.start].count(b"\n") + 1
+        raise PageObjectError(f"{path}, line {line}: not UTF-8 text ({error.reason})") from None
+    try:
+        return json.loads(text) if path.suffix == ".json" else yaml.safe_load(text)
+    except json.JSONDecodeError as error:
+        raise PageObjectError(f"{path}, line {error.lineno}: not valid JSON ({error.msg})") from None
+    except yaml.YAMLError as error:
+        raise PageObjectError(f"{path}{_yaml_place(error)}: not valid YAML ({_yaml_problem(error)})") from None
+
+
+def _yaml_place(error: yaml.YAMLError) -> str:
+    mark = getattr(error, "problem_mark", None) or getattr(error, "context_mark", None)
+    return f", line {mark.line + 1}" if mark else ""
+
+
+def _yaml_problem(error: yaml.YAMLError) -> str:
+    problem = getattr(error, "problem", None) or str(error).splitlines()[0]
+    context, mark = getattr(error, "context", None), getattr(error, "context_mark", None)
+    if context and mark and mark is not getattr(error, "problem_mark", None):
+        return f"{problem}, {context} from line {mark.line + 1}"
+    return f"{problem}, {context}" if context else problem

@@ -1,61 +1,268 @@
-"""The framework's own settings, read from the environment in one place.
+"""The framework's settings: read and checked once, at the start of the run.
 
-The hooks load `.env` before the framework reads them, so a project's `.env` and the process
-environment both count (the process wins). Relative folders are taken from the working
-directory, which for behave is the project folder.
+Where a value comes from, the first that has it winning: behave's `-D NAME=value` (put into
+the environment by `apply_user_data`), the process environment, the project's `.env` (which the
+hooks load without overriding). Every value the run cannot use is named in one SettingsError with what is allowed;
+a usable value that may not mean what its writer thought (HEADLESS=yes) gives a warning that says
+how it was read. Relative folders are taken from the working directory, the project folder.
+
+A setting is one declaration in `Settings` plus its row in the README's settings table:
+
+    retry_pause_ms: int = setting("RETRY_PAUSE_MS", 500, Whole(1, 60000, "milliseconds"))
+
+The variables that other parts read themselves (the healing manager when it is built, the
+hooks before each scenario) are checked here too, in `READ_ELSEWHERE`, so a bad value stops the
+run with the same clear message before anything reads it.
 """
 
+import difflib
+import logging
 import os
-from dataclasses import dataclass
+import re
+from dataclasses import dataclass, field, fields
 from pathlib import Path
+from typing import Any
 
-_TRUE = {"1", "true", "yes", "on"}
-_FALSE = {"0", "false", "no", "off"}
+
+class SettingsError(ValueError):
+    """Settings the run cannot start with; names each variable, its value and what is allowed."""
+
+
+class Kind:
+    """How a setting's text becomes its value. `read` raises ValueError for a text outside
+    `allowed`, and returns the value with a note on how it was read, or "" when that is plain."""
+
+    allowed = ""
+
+    def read(self, text: str) -> tuple[Any, str]:
+        raise NotImplementedError
+
+
+class Text(Kind):
+    allowed = "any text"
+
+    def read(self, text):
+        return text, ""
+
+
+class Location(Kind):
+    """A file or folder; a relative one is taken from the working directory when it is used."""
+
+    allowed = "a path"
+
+    def read(self, text):
+        return Path(text), ""
+
+
+@dataclass(frozen=True)
+class Whole(Kind):
+    """A whole number as int() reads it, from `low` to `high` (no upper end when None)."""
+
+    low: int
+    high: int | None = None
+    unit: str = ""
+
+    @property
+    def allowed(self):
+        number = f"a whole number of {self.unit}" if self.unit else "a whole number"
+        return f"{number} from {self.low} to {self.high}" if self.high is not None \
+            else f"{number} of at least {self.low}"
+
+    def read(self, text):
+        return _within(int(text), self.low, self.high), ""
+
+
+@dataclass(frozen=True)
+class Real(Kind):
+    """A number as float() reads it, from `low` to `high`."""
+
+    low: float
+    high: float
+    unit: str = ""
+
+    @property
+    def allowed(self):
+        number = f"a number of {self.unit}" if self.unit else "a number"
+        return f"{number} from {self.low:g} to {self.high:g}"
+
+    def read(self, text):
+        return _within(float(text), self.low, self.high), ""
+
+
+@dataclass(frozen=True)
+class Choice(Kind):
+    """One of `names`, in any letter case; the value is the name as written here."""
+
+    names: tuple[str, ...]
+
+    @property
+    def allowed(self):
+        return "one of " + ", ".join(self.names)
+
+    def read(self, text):
+        for name in self.names:
+            if name.upper() == text.upper():
+                return name, ""
+        raise ValueError(text)
+
+
+class Url(Kind):
+    allowed = "an absolute URL such as http://localhost:8000"
+
+    def read(self, text):
+        if not re.fullmatch(r"[A-Za-z][A-Za-z0-9+.-]*://\S+", text):
+            raise ValueError(text)
+        return text, ""
+
+
+_LOOSE = {"1": True, "yes": True, "on": True, "enabled": True,
+          "0": False, "no": False, "off": False, "disabled": False}
+
+
+class Flag(Kind):
+    """The framework's own switches: true or false in any letter case; 1, yes, on, enabled and
+    their opposites are understood, with a warning."""
+
+    allowed = "true or false"
+
+    def read(self, text):
+        word = text.lower()
+        if word in ("true", "false"):
+            return word == "true", ""
+        if word in _LOOSE:
+            return _LOOSE[word], f"read as {str(_LOOSE[word]).lower()}; write true or false"
+        raise ValueError(text)
+
+
+@dataclass(frozen=True)
+class TrueOnly(Kind):
+    """A switch read as its reader does: on only for the word true in any letter case, exactly."""
+
+    default: bool = False
+    allowed = "true or false"
+
+    def read(self, text):
+        if text.lower() in ("true", "false"):
+            return text.lower() == "true", ""
+        if text == "" and not self.default:
+            return False, ""  # an empty entry for a switch that is off anyway
+        return False, "read as false; only the word true turns it on"
+
+
+def _within(number, low, high):
+    if not (low <= number and (high is None or number <= high)):  # also refuses nan
+        raise ValueError(number)
+    return number
+
+
+_DEFAULT = object()
+
+
+def setting(variable: str, default, kind: Kind, when_empty=_DEFAULT):
+    """A Settings field read from `variable`; an unset or empty variable gives `default`, or
+    `when_empty` for a variable that is set to an empty value when one is given."""
+    return field(default=default, metadata={"variable": variable, "kind": kind, "when_empty": when_empty})
 
 
 @dataclass(frozen=True)
 class Settings:
-    base_url: str = ""
-    headless: bool = True
-    browser_executable: str = ""
-    selector_timeout_ms: int = 3000
-    action_timeout_ms: int = 10000
-    page_objects_dir: Path = Path("pages")
-    report_dir: Path = Path("reports")
-    log_level: str = "INFO"
-    healing_store: str = ".tervana/healing.sqlite"  # element memory file; empty: no memory
+    base_url: str = setting("BASE_URL", "", Url())
+    headless: bool = setting("HEADLESS", True, Flag())
+    browser_executable: str = setting("BROWSER_EXECUTABLE", "", Text())
+    selector_timeout_ms: int = setting("SELECTOR_TIMEOUT_MS", 3000, Whole(1, 3_600_000, "milliseconds"))
+    action_timeout_ms: int = setting("ACTION_TIMEOUT_MS", 10000, Whole(1, 3_600_000, "milliseconds"))
+    page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Location())
+    report_dir: Path = setting("REPORT_DIR", Path("reports"), Location())
+    log_level: str = setting("LOG_LEVEL", "INFO", Choice(tuple(logging.getLevelNamesMapping())))
+    fail_on_heal: bool = setting("SELF_HEALING_FAIL_ON_HEAL", False, Flag())
+    healed_element_screenshots: bool = setting("HEALED_ELEMENT_SCREENSHOTS", True, Flag())
+    screenshot_on_failure: bool = setting("SCREENSHOT_ON_FAILURE", False, Flag())
+    trace_on_failure: bool = setting("TRACE_ON_FAILURE", False, Flag())
+    healing_store: Path | None = setting("SELF_HEALING_STORE", Path(".tervana/healing.sqlite"), Location(),
+                                         when_empty=None)  # empty: no element memory
 
     @classmethod
-    def from_env(cls) -> "Settings":
-        return cls(
-            base_url=os.getenv("BASE_URL", "").strip(),
-            headless=_flag("HEADLESS", True),
-            browser_executable=os.getenv("BROWSER_EXECUTABLE", "").strip(),
-            selector_timeout_ms=_number("SELECTOR_TIMEOUT_MS", 3000),
-            action_timeout_ms=_number("ACTION_TIMEOUT_MS", 10000),
-            page_objects_dir=Path(os.getenv("PAGE_OBJECTS_DIR", "pages")),
-            report_dir=Path(os.getenv("REPORT_DIR", "reports")),
-            log_level=os.getenv("LOG_LEVEL", "INFO").strip().upper() or "INFO",
-            healing_store=os.getenv("SELF_HEALING_STORE", ".tervana/healing.sqlite").strip(),
-        )
+    def from_env(cls, notes: list[str] | None = None) -> "Settings":
+        """This run's settings. Raises SettingsError naming every unusable value, the
+        variables of READ_ELSEWHERE included; appends the warnings to `notes`."""
+        problems, notes = [], [] if notes is None else notes
+        values = {}
+        for item in fields(cls):
+            variable = item.metadata["variable"]
+            text = os.environ.get(variable, "").strip()
+            if text:
+                values[item.name] = _read(variable, text, item.metadata["kind"], problems, notes)
+            elif variable in os.environ and item.metadata["when_empty"] is not _DEFAULT:
+                values[item.name] = item.metadata["when_empty"]
+        for variable, default, kind in READ_ELSEWHERE:
+            _read(variable, os.environ.get(variable, default), kind, problems, notes)
+        notes.extend(_unknown_healing_variables())
+        if problems:
+            raise SettingsError("; ".join(problems))
+        return cls(**values)
 
 
-def _flag(name: str, default: bool) -> bool:
-    text = os.getenv(name, "").strip().lower()
-    if text in _TRUE:
-        return True
-    if text in _FALSE:
-        return False
-    if text:
-        raise ValueError(f"{name} must be true or false, not '{text}'")
-    return default
+# Read by their owners exactly as they always have: by the healing manager when it is built
+# (int() and float() on the text, "true" in any case for a switch), and GEOLOCATION_ENABLED by
+# the hooks before each scenario. Variable, the reader's default text, what is allowed here.
+READ_ELSEWHERE = (
+    ("SELF_HEALING_ENABLED", "false", TrueOnly()),
+    ("SELF_HEALING_MODEL", "", Text()),
+    ("SELF_HEALING_AUTO_UPDATE_POM", "false", TrueOnly()),
+    ("SELF_HEALING_MAX_RETRIES", "2", Whole(0, 10)),
+    ("SELF_HEALING_LOG_SUGGESTIONS", "true", TrueOnly(default=True)),
+    ("SELF_HEALING_MAX_HTML_LENGTH", "15000", Whole(1, unit="characters")),
+    ("SELF_HEALING_CONFIDENCE_THRESHOLD", "0.7", Real(0, 1)),
+    ("GEOLOCATION_ENABLED", "false", TrueOnly()),
+)
 
 
-def _number(name: str, default: int) -> int:
-    text = os.getenv(name, "").strip()
-    if not text:
-        return default
+def _read(variable: str, text: str, kind: Kind, problems: list[str], notes: list[str]):
     try:
-        return int(text)
+        value, note = kind.read(text)
     except ValueError:
-        raise ValueError(f"{name} must be a whole number of milliseconds, not '{text}'") from None
+        problems.append(f"{variable} is {text!r} but must be {kind.allowed}")
+        return None
+    if note:
+        notes.append(f"{variable} is {text!r}: {note}")
+    return value
+
+
+def _unknown_healing_variables() -> list[str]:
+    # The prefix is the healing manager's own, so a name it does not know is a typo.
+    prefix = "SELF_HEALING_"
+    known = [name.removeprefix(prefix) for name in variables() if name.startswith(prefix)]
+    notes = []
+    for name in sorted(os.environ):
+        rest = name.removeprefix(prefix)
+        if name.startswith(prefix) and rest not in known:
+            guess = difflib.get_close_matches(rest, known, n=1)
+            notes.append(f"{name} is not a setting and is ignored"
+                         + (f"; did you mean {prefix}{guess[0]}?" if guess else ""))
+    return notes
+
+
+def variables() -> list[str]:
+    """Every variable read or checked here."""
+    return [item.metadata["variable"] for item in fields(Settings)] + [name for name, *_ in READ_ELSEWHERE]
+
+
+def is_set(variable: str) -> bool:
+    """Whether the run gives `variable` a value rather than leaving it to its default."""
+    return bool(os.environ.get(variable, "").strip())
+
+
+_VARIABLE_NAME = re.compile(r"[A-Z][A-Z0-9_]*")
+
+
+def apply_user_data(user_data, notes: list[str]) -> None:
+    """behave's `-D NAME=value` for an upper-case NAME becomes that environment variable for this
+    run, ahead of the process environment and .env, so every reader sees it (the healing manager
+    and the AI providers read the environment themselves). A known name in another letter case is
+    ignored with a warning."""
+    known = set(variables())
+    for name, value in dict(user_data or {}).items():
+        if _VARIABLE_NAME.fullmatch(name):
+            os.environ[name] = str(value)
+        elif name.upper() in known:
+            notes.append(f"-D {name} is ignored: settings are written in upper case ({name.upper()})")

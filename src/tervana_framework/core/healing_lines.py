@@ -1,0 +1,55 @@
+"""Each healing attempt as one line in the output of the step that needed it.
+
+The line is printed on standard output while the step runs, so behave keeps it with the step:
+in the console when output capture is off, in the captured output of a failed scenario, and in
+the `<system-out>` of the scenario's JUnit test case with `--junit`. `HealingLinesFormatter`
+also shows the lines of passed steps while capture is on.
+"""
+
+from behave.formatter.base import Formatter
+
+from .healing_events import HEALED, REFUSED, HealingEvent
+
+PREFIX = "Self-healing: "
+
+
+def healing_line(event: HealingEvent) -> str:
+    where = (f"{event.page_object_file} -> {event.page_object_key}" if event.page_object_file
+             else event.element)
+    if event.outcome == HEALED:
+        what = f"'{event.original_selector}' healed to '{event.healed_selector}' ({event.source})"
+    elif event.outcome == REFUSED:
+        what = f"'{event.original_selector}': '{event.healed_selector}' refused"
+    else:
+        what = f"'{event.original_selector}' found nothing and no replacement was found"
+    reason = f": {event.reason}" if event.reason else ""
+    return f"{PREFIX}{where}: {what}{reason}"
+
+
+def print_healing_line(event: HealingEvent) -> None:
+    """A journal listener: the line goes to the running step's output."""
+    print(healing_line(event), flush=True)
+
+
+class HealingLinesFormatter(Formatter):
+    """Prints the healing lines of each step, passed or failed, from behave's captured output.
+
+    Use it beside the usual formatter: `behave -f pretty -f tervana_framework.core.healing_lines:HealingLinesFormatter`.
+    With output capture off the lines are already on the console, and it prints nothing.
+    """
+
+    name = "healing-lines"
+    description = "One line per self-healing attempt, under its step."
+
+    def __init__(self, stream_opener, config):
+        super().__init__(stream_opener, config)
+        self.stream = self.open()
+
+    def result(self, step):
+        captured = getattr(step, "captured", None)
+        text = getattr(captured, "stdout", "") or ""
+        lines = [line for line in text.splitlines() if line.startswith(PREFIX)]
+        for line in lines:
+            self.stream.write(f"      {line}\n")
+        if lines:
+            self.stream.flush()
