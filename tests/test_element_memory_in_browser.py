@@ -105,6 +105,30 @@ def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, p
     run.finish()
 
 
+def test_a_fingerprint_is_read_once_per_run_and_address(page, pages, serve, store):
+    def remembered_text():
+        backend = SqliteStore.open(store)
+        try:
+            return backend.fingerprint("account.delete_account", ADDRESS).text
+        finally:
+            backend.close()
+
+    rename = "document.querySelector('#delete-account').textContent = 'Close account'"
+    serve(BEFORE)
+    run = Run(page, pages, store)
+    run.locator.locate("delete_account", "click")
+    serve(BEFORE, "?tab=2").evaluate(rename)  # the same address for the memory
+    run.locator.locate("delete_account", "click")
+    assert remembered_text() == "Delete account"
+    run.finish()
+
+    next_run = Run(page, pages, store)
+    page.evaluate(rename)
+    next_run.locator.locate("delete_account", "click")
+    assert remembered_text() == "Close account"
+    next_run.finish()
+
+
 def test_look_alike_neighbours_are_left_to_the_ai(page, pages, serve, store):
     serve(f"<table>{ROWS}</table>")
     Run(page, pages, store).locator.locate("row_delete", "click")

@@ -81,7 +81,7 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
                     key=lambda item: item[0], reverse=True)
     if not scored:
         return None
-    best, position, live = scored[0]
+    best, position, _ = scored[0]
     runner_up = scored[1][0] if len(scored) > 1 else 0.0
     if best < threshold or best - runner_up < LEAD:
         return None
@@ -89,7 +89,8 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
     for selector in unique_selectors(request.page, remembered.tag, position):
         if healer._is_valid_selector(selector) and healer._verify_selector(request.page, selector) \
                 and healer._verified_nth_index is None:
-            return Candidate(selector, MEMORY, live, remembered, best)
+            # The guard judges what the selector finds now, should the page have moved meanwhile.
+            return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best)
     return None
 
 
