@@ -75,13 +75,17 @@ def store(tmp_path, monkeypatch):
     return tmp_path / ".tervana" / "healing.sqlite"
 
 
-def stored(store):
-    """The stored healing of the account's delete button, read from the file."""
+def read(store, question):
     backend = SqliteStore.open(store)
     try:
-        return backend.healing("account.delete_account", ADDRESS, "#delete-account")
+        return question(backend)
     finally:
         backend.close()
+
+
+def stored(store):
+    """The stored healing of the account's delete button, read from the file."""
+    return read(store, lambda backend: backend.healing("account.delete_account", ADDRESS, "#delete-account"))
 
 
 def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, pages, serve, store):
@@ -107,11 +111,7 @@ def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, p
 
 def test_a_fingerprint_is_read_once_per_run_and_address(page, pages, serve, store):
     def remembered_text():
-        backend = SqliteStore.open(store)
-        try:
-            return backend.fingerprint("account.delete_account", ADDRESS).text
-        finally:
-            backend.close()
+        return read(store, lambda backend: backend.fingerprint("account.delete_account", ADDRESS).text)
 
     rename = "document.querySelector('#delete-account').textContent = 'Close account'"
     serve(BEFORE)
