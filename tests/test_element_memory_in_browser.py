@@ -8,6 +8,7 @@ import pytest
 
 from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError, HealRefusedError
 from tervana_framework.core.element_memory import DOUBTFUL, STALE, ElementMemory, SqliteStore
+from tervana_framework.core.healing_report.model import build_report
 from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REFUSED, REPLAY, HealingJournal
 from tervana_framework.core.page_objects import PageObjectError, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
@@ -106,6 +107,9 @@ def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, p
     assert [(e["original_selector"], e["suggested_selector"], e["success"]) for e in run.healer.healing_log] == [
         ("#delete-account", "#remove-acct", True)]
     assert run.outcomes() == [(HEALED, MEMORY, "#remove-acct")]
+    report = build_report(run_id="r", generated_at="now", events=run.journal.events,
+                          healing_log=run.healer.healing_log, report_entries=run.healer.get_healing_report_entries())
+    assert [(a["source"], len(a["suggestions"])) for a in report["attempts"]] == [(MEMORY, 1)]  # counted once
     run.finish()
 
 

@@ -70,6 +70,8 @@ def test_a_healing_is_made_once_and_replayed_by_later_parallel_runs(tmp_path):
         report = json.loads((tmp_path / f"r{i}" / "healing_report.json").read_text(encoding="utf-8"))
         assert [(h["original_selector"], h["suggested_selector"], h["success"]) for h in report["healings"]] == [
             ("#delete-account", "#close-account", True)]
+        assert [(a["source"], a["outcome"], len(a["suggestions"])) for a in report["attempts"]] == [
+            ("replay", "healed", 1)]
     with sqlite3.connect(store) as db:
         assert db.execute("SELECT healed_selector, status, replay_count FROM healings").fetchall() == [
             ("#close-account", "active", 2)]
