@@ -50,14 +50,15 @@ def serve(page):
 class Run:
     """One test run: its own manager, journal and memory on the shared file."""
 
+    opened: list["Run"] = []
+
     def __init__(self, page, pages, store, answers=()):
-        for name in [n for n in os.environ if n.startswith("SELF_HEALING_")]:
-            os.environ.pop(name)
         self.healer = SelfHealingManager()
         self.healer.enabled = True
         self.healer._provider = self.provider = ScriptedProvider(answers)
         self.journal = HealingJournal()
         self.memory = ElementMemory.open(store)
+        Run.opened.append(self)
         self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=200, journal=self.journal,
                                       memory=self.memory)
         self.locator.set_healing_context("I delete my account", "Close account", "Account")
@@ -72,8 +73,12 @@ class Run:
 
 @pytest.fixture
 def store(tmp_path, monkeypatch):
-    monkeypatch.setenv("SELF_HEALING_ENABLED", "true")  # restored after the test
-    return tmp_path / ".tervana" / "healing.sqlite"
+    for name in [n for n in os.environ if n.startswith("SELF_HEALING_")]:
+        monkeypatch.delenv(name)  # the managers of these runs take the defaults
+    yield tmp_path / ".tervana" / "healing.sqlite"
+    for run in Run.opened:  # runs a test left unfinished
+        run.memory.close()
+    Run.opened.clear()
 
 
 def read(store, question):
