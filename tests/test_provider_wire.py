@@ -124,6 +124,19 @@ def test_a_rate_limit_is_waited_out_as_the_service_asks(service, use, stand_in, 
 
 
 @by_service
+def test_a_wait_longer_than_the_time_out_is_not_made(service, use, stand_in, heal, logs):  # noqa: F811
+    use(service, AI_TIMEOUT_S="2")
+    stand_in.script(Scripted(status=429, body=service.error(429, "slow down"), headers={"Retry-After": "60"}))
+
+    assert heal("#pay") is None
+
+    assert len(stand_in.requests) == 1
+    (error,) = manager_errors(logs)
+    assert error.startswith(f"{MANAGER_ERROR}{service.provider}: ")
+    assert error.endswith("HTTP 429: slow down (no time left within AI_TIMEOUT_S=2 to retry)")
+
+
+@by_service
 def test_server_errors_are_retried_then_reported(service, use, stand_in, heal, manager, logs):  # noqa: F811
     use(service)
     secret = KEY if service.key_header(KEY) else "none"
@@ -165,7 +178,7 @@ def test_a_slow_service_is_cut_off_by_the_time_out(service, use, stand_in, heal,
     assert len(stand_in.requests) == 1  # no time left for another try
     (error,) = manager_errors(logs)
     assert error.startswith(f"{MANAGER_ERROR}{service.provider}: ")
-    assert "time" in error.lower()
+    assert error.endswith("(AI_TIMEOUT_S=0.3 used up)")
 
 
 @by_service
@@ -230,3 +243,35 @@ def test_openai_sampling_only_for_models_that_accept_it(model, temperature, use,
         provider.close()
     body = stand_in.requests[0].json()
     assert (body["model"], body.get("temperature")) == (model or DEFAULT_MODEL, temperature)
+
+
+def _gemini_error(status, message, detail):
+    return as_json({"error": {"code": status, "message": message, "status": "X", "details": [detail]}})
+
+
+def test_gemini_refused_key_is_a_400_that_stops_asking(use, stand_in, heal, manager, logs):  # noqa: F811
+    gemini = next(s for s in SERVICES if s.provider == "gemini")
+    use(gemini)
+    stand_in.script(Scripted(status=400, body=_gemini_error(
+        400, "API key not valid. Please pass a valid API key.",
+        {"@type": "type.googleapis.com/google.rpc.ErrorInfo", "reason": "API_KEY_INVALID"})))
+
+    assert heal("#pay") is None and heal("#other") is None
+
+    assert len(stand_in.requests) == 1
+    (warning,) = logs(PROVIDERS_LOGGER, logging.WARNING)
+    assert warning.startswith("gemini: ClientError, HTTP 400: API key not valid.")
+    assert not manager._provider
+
+
+def test_gemini_retry_delay_in_the_error_details_is_honoured(use, stand_in, heal, logs):  # noqa: F811
+    gemini = next(s for s in SERVICES if s.provider == "gemini")
+    use(gemini)
+    stand_in.script(Scripted(status=429, body=_gemini_error(
+        429, "Quota exceeded", {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": "1s"})),
+        Scripted(body=gemini.text("#pay-now")))
+
+    assert heal("#pay") == "#pay-now"
+
+    assert logs(PROVIDERS_LOGGER, logging.INFO) == [
+        "gemini: ClientError, HTTP 429: Quota exceeded; retry 1 of 1 in 1.0 s"]

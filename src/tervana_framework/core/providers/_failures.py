@@ -2,6 +2,7 @@
 stop asking the service for the rest of the run."""
 
 import email.utils
+import json
 import time
 from dataclasses import dataclass, replace
 
@@ -40,9 +41,13 @@ def from_status(error: BaseException, status: int, message: str, headers=None) -
 
 def from_exception(error: BaseException) -> Failure:
     """Any other failure: connection problems and time-outs are transient, the rest is not."""
-    message, cause = short(str(error)), _cause_text(error)
-    if cause and cause not in message:
-        message = f"{message} ({cause})" if message else cause
+    message = short(str(error))
+    if isinstance(error, json.JSONDecodeError):
+        message = f"the reply is not valid JSON: {message}"
+    cause = error.__cause__
+    if cause is not None and str(cause) not in message:
+        cause_text = short(f"{type(cause).__name__}: {cause}")
+        message = f"{message} ({cause_text})" if message else cause_text
     return Failure(kind=type(error).__name__, message=message or "no detail given",
                    transient=_is_transport_error(error))
 
@@ -90,11 +95,6 @@ def retry_after(headers) -> float | None:
 def short(text: str) -> str:
     text = " ".join(str(text).split())
     return text if len(text) <= _MESSAGE_LIMIT else text[:_MESSAGE_LIMIT - 3] + "..."
-
-
-def _cause_text(error: BaseException) -> str:
-    cause = error.__cause__ or error.__context__
-    return short(f"{type(cause).__name__}: {cause}") if cause is not None else ""
 
 
 def _is_transport_error(error: BaseException) -> bool:

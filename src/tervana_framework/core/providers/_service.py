@@ -114,6 +114,8 @@ class ServiceProvider:
                 failure = self._failure_of(error)
             if not failure.transient:
                 raise self._error(failure, attempt)
+            if time.monotonic() >= deadline:
+                raise self._error(failure, attempt, f"AI_TIMEOUT_S={settings.timeout_s:g} used up")
             if attempt > settings.max_retries:
                 raise self._error(failure, attempt, "no retries left")
             delay = failure.retry_after if failure.retry_after is not None else _FIRST_BACKOFF_S * 2 ** (attempt - 1)
