@@ -4,6 +4,9 @@ import logging
 import re
 import socket
 
+import anthropic  # noqa: F401 - the wire tests need every client: pip install -e '.[test,all]'
+import google.genai  # noqa: F401
+import openai  # noqa: F401
 import pytest
 
 from page_fixtures_healing import live_page, manager  # noqa: F401 - fixtures

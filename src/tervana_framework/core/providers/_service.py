@@ -95,7 +95,7 @@ class ServiceProvider:
         """The client, or a ValueError that says why it could not be made."""
         try:
             return make()
-        except (ImportError, ValueError):
+        except ImportError:
             raise
         except Exception as error:
             raise ValueError(self._hidden(f"{self.name}: the client could not be set up: "
