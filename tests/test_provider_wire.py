@@ -1,5 +1,6 @@
 """Each AI service's official client against a loopback stand-in of its API, driven the way a run
 drives it: `get_ai_provider()` through the healing manager, on a real page in Chromium."""
+import json
 import logging
 import re
 import socket
@@ -278,3 +279,46 @@ def test_gemini_retry_delay_in_the_error_details_is_honoured(use, stand_in, heal
 
     assert logs(PROVIDERS_LOGGER, logging.INFO) == [
         "gemini: ClientError, HTTP 429: Quota exceeded; retry 1 of 1 in 1.0 s"]
+
+
+RUN_FILES = {
+    "features/environment.py": "from tervana_framework.stephook import *  # noqa\n",
+    "features/steps/steps.py": '''from behave import given, when, then
+
+
+@given("the payment page")
+def payment_page(context):
+    context.page.set_content("""<button id="pay-now" onclick="document.title='paid'">Pagar</button>""")
+
+
+@when('I click "{element}"')
+def click(context, element):
+    context.element_locator.click(element)
+
+
+@then("the order is paid")
+def paid(context):
+    assert context.page.title() == "paid"
+''',
+    "features/pay.feature": "Feature: Pay\n\n  Scenario: I pay\n    Given the payment page\n"
+                            '    When I click "checkout.pay_button"\n    Then the order is paid\n',
+    "pages/checkout.yaml": 'page: checkout\nelements:\n  pay_button: "#pay"\n',
+}
+
+
+def test_a_behave_run_heals_through_the_service_and_reports_its_tokens(use, stand_in, tmp_path):
+    from behave_runs import run_behave, write_project
+    gemini = next(s for s in SERVICES if s.provider == "gemini")
+    use(gemini)
+    stand_in.script(Scripted(body=gemini.text("#pay-now")))
+    project = write_project(tmp_path, RUN_FILES)
+
+    result = run_behave(project, {"SELF_HEALING_ENABLED": "true", "SELECTOR_TIMEOUT_MS": "300",
+                                  "LOG_LEVEL": "DEBUG", "REPORT_DIR": "reports"})
+
+    assert result.returncode == 0, result.output
+    assert len(stand_in.requests) == 1
+    (report,) = [json.loads(p.read_text(encoding="utf-8")) for p in (project / "reports").glob("healing_report-*.json")]
+    assert report["token_usage"] == {"input_tokens": 11, "output_tokens": 3, "requests": 1}
+    written = [p.read_text(encoding="utf-8", errors="replace") for p in (project / "reports").rglob("*") if p.is_file()]
+    assert all(KEY not in text for text in [result.output, *written])
