@@ -59,6 +59,6 @@ stamp=$venv/.tervana-installed
 if [ ! -f "$stamp" ] || [ -n "$(find pyproject.toml CMakeLists.txt src -newer "$stamp" -print -quit)" ]; then
     echo "==> installing tervana_framework and its dependencies"
     "$venv/bin/python" -m pip install -q --upgrade pip
-    "$venv/bin/python" -m pip install -q -e '.[test]'
+    "$venv/bin/python" -m pip install -q -e '.[test,all]'
     touch "$stamp"
 fi

@@ -1,10 +1,10 @@
 """What a user meets at the start of a behave run: a run that cannot succeed stops in before_all
 with one line saying why; one that can go on warns once."""
 
-import importlib.util
 import json
 import logging
 import re
+import sys
 
 import pytest
 
@@ -188,13 +188,16 @@ def test_without_a_provider_healing_is_off_with_one_warning_before_the_first_sce
 @pytest.mark.parametrize("env, reason", [
     ({"AI_PROVIDER": "watson"}, "Unknown AI_PROVIDER 'watson'"),
     ({"AI_PROVIDER": "gemini"}, "GEMINI_API_KEY"),
-    pytest.param({"AI_PROVIDER": "openai", "OPENAI_API_KEY": "sk-test"}, "pip install openai",
-                 marks=pytest.mark.skipif(importlib.util.find_spec("openai") is not None,
-                                          reason="the openai library is installed here")),
-], ids=["unknown-name", "missing-key", "missing-library"])
+    ({"AI_PROVIDER": "openai", "OPENAI_API_KEY": "sk-test"}, "pip install openai"),
+    ({"AI_PROVIDER": "openai", "OPENAI_API_KEY": "sk-test", "OPENAI_BASE_URL": "http://127.0.0.1:99999"},
+     "OPENAI_BASE_URL is not a usable URL"),
+], ids=["unknown-name", "missing-key", "missing-library", "malformed-address"])
 def test_a_provider_that_cannot_be_set_up_turns_healing_off_with_one_warning(monkeypatch, caplog, env, reason):
     monkeypatch.setenv("SELF_HEALING_ENABLED", "true")
     monkeypatch.delenv("GEMINI_API_KEY", raising=False)
+    monkeypatch.delenv("OPENAI_BASE_URL", raising=False)
+    if reason.startswith("pip install"):
+        monkeypatch.setitem(sys.modules, "openai", None)  # as if it were not installed
     for name, value in env.items():
         monkeypatch.setenv(name, value)
     healer = SelfHealingManager()
