@@ -12,6 +12,7 @@ import logging
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
 from .healing_events import HealingJournal
+from .nested_steps import keep_healing_context_across_nested_steps
 from .page_objects import PageObjects
 from .run_report import RunReport
 from .selfmend import SelfHealingManager
@@ -38,6 +39,7 @@ def setup_framework_context(context) -> None:
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
     context.run_report = RunReport(settings, context.healing_journal)
+    keep_healing_context_across_nested_steps(context)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
     state = "enabled" if getattr(context.healer, "enabled", False) else "disabled"
@@ -46,11 +48,14 @@ def setup_framework_context(context) -> None:
 
 
 def setup_scenario_context(context, scenario) -> None:
-    if getattr(context, "browser_disabled", False):
+    if getattr(context, "browser_disabled", False) or _inherits_no_browser(scenario):
+        context.browser_disabled = True
         context.page = None
         return
     scenario_browser = context.browser_session.new_scenario_browser()
-    # behave runs scenario cleanups even when an after_scenario hook failed before ours ran.
+    # A cleanup, not after_scenario: behave runs cleanups after every after_scenario hook and on
+    # every path, last registered first, so the project's own hooks and the fixtures set up after
+    # this one still have the page.
     context.add_cleanup(scenario_browser.close)
     context.scenario_browser = scenario_browser
     context.browser_context = scenario_browser.context
@@ -78,11 +83,8 @@ def auto_after_scenario(context, scenario) -> None:
         if journal is not None:
             journal.scenario_finished(_feature_name(scenario), scenario.name,
                                       _status(scenario) == "passed")
-        if getattr(context, "run_report", None) is not None:  # before the page closes
+        if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
             context.run_report.scenario_finished(context, scenario)
-        scenario_browser = getattr(context, "scenario_browser", None)
-        if scenario_browser is not None:
-            scenario_browser.close()
     finally:
         # The hooks only ever set this flag; it must not outlive its scenario.
         context.browser_disabled = False
@@ -95,6 +97,7 @@ def auto_after_all(context) -> None:
         if healer is not None:
             path = context.run_report.finish(healer).resolve()
             print(f"Self-healing report: {path}")
+            context.logger.info("Self-healing report: %s", path)
     finally:
         session = getattr(context, "browser_session", None)
         if session is not None:
@@ -104,13 +107,18 @@ def auto_after_all(context) -> None:
 
 
 def _logger(level: str) -> logging.Logger:
+    # No handler of our own: records go to behave's log capture (--logging-level) or to whatever
+    # the project configured. Not even a NullHandler: where nothing is configured or captured
+    # (before_all), Python's last-resort handler still shows warnings on stderr, not INFO lines.
     logger = logging.getLogger(LOGGER_NAME)
     logger.setLevel(level)
-    if not logger.handlers:
-        handler = logging.StreamHandler()
-        handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
-        logger.addHandler(handler)
     return logger
+
+
+def _inherits_no_browser(scenario) -> bool:
+    # behave's effective_tags adds the Feature's and the Rule's tags to the scenario's own.
+    tags = getattr(scenario, "effective_tags", None) or ()
+    return any(str(tag).lower() == "no_browser" for tag in tags)
 
 
 def _feature_name(scenario) -> str:
