@@ -78,13 +78,16 @@ def auto_after_feature(context, feature) -> None:
 
 def auto_after_scenario(context, scenario) -> None:
     try:
+        lost = _browser_connection_lost(context)
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
         journal = getattr(context, "healing_journal", None)
         if journal is not None:
             journal.scenario_finished(_feature_name(scenario), scenario.name,
-                                      _status(scenario) == "passed")
+                                      _status(scenario) == "passed" and lost is None)
         if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
             context.run_report.scenario_finished(context, scenario)
+        if lost is not None:
+            raise lost
     finally:
         # The hooks only ever set this flag; it must not outlive its scenario.
         context.browser_disabled = False
@@ -113,6 +116,12 @@ def _logger(level: str) -> logging.Logger:
     logger = logging.getLogger(LOGGER_NAME)
     logger.setLevel(level)
     return logger
+
+
+def _browser_connection_lost(context):
+    if getattr(context, "scenario_browser", None) is None:
+        return None
+    return context.browser_session.connection_lost()
 
 
 def _inherits_no_browser(scenario) -> bool:
