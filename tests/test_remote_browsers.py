@@ -7,10 +7,10 @@ import re
 import socket
 import subprocess
 import sys
+import urllib.request
 from pathlib import Path
 
 import pytest
-from playwright.sync_api import sync_playwright
 
 from behave_runs import LOCATOR_STEPS, run_behave, write_project
 from tervana_framework.core.remote_browser import BrowserConnectionError, display_address, remote_browser
@@ -79,11 +79,10 @@ def test_demo_runs_on_a_remote_browser(mode, browser_server, devtools_chromium, 
     report = json.loads((tmp_path / "healing_report.json").read_text(encoding="utf-8"))
     assert [entry["suggested_selector"] for entry in report["healings"] if entry["success"]] == ["#login-submit"]
     if mode == "BROWSER_CDP_URL":
-        # The remote Chromium outlives the run, left with only its own default context.
-        with sync_playwright() as playwright:
-            browser = playwright.chromium.connect_over_cdp(devtools_chromium.address)
-            assert len(browser.contexts) == 1
-            browser.close()
+        # The remote Chromium outlives the run, left with only the page it started with.
+        with urllib.request.urlopen(f"{devtools_chromium.address}/json/list", timeout=10) as answer:
+            pages = [target["url"] for target in json.load(answer) if target["type"] == "page"]
+        assert pages == ["about:blank"]
         assert devtools_chromium.process.poll() is None
 
 
