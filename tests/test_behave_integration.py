@@ -48,8 +48,16 @@ def run_project(tmp_path, files, env=None, args=()):
 STAR_IMPORT = "from tervana_framework.stephook import *  # noqa: F401,F403\n"
 
 
+README_BEHAVE_INI = """[behave]
+capture_stdout = false
+capture_log = false
+logging_level = INFO
+"""
+
+
 def test_no_browser_inherited_from_feature_and_rule(tmp_path):
     result, records = run_project(tmp_path, {
+        "project/behave.ini": README_BEHAVE_INI,
         "project/features/environment.py": STAR_IMPORT,
         "project/features/a_feature.feature": """# language: es
 @no_browser
@@ -73,6 +81,8 @@ Característica: Reglas
       Entonces anoto si hay navegador
 """})
     assert result.returncode == 0, result.output
+    # The README's behave.ini puts the framework's log lines on the console as they happen.
+    assert "LOG_INFO:tervana_framework: Scenario 'Fuera de la regla' finished: passed" in result.stderr
     with_browser = {"page": True, "locator": True, "launched": True}
     assert {entry.pop("scenario"): entry for entry in records} == {
         # The browser is started at the first scenario that needs one, never before.
@@ -228,8 +238,11 @@ def test_healing_output_goes_through_behave_capture_and_nested_steps_keep_the_ou
         "project/features/environment.py": HEALING_ENVIRONMENT,
         "project/features/steps/healing_steps.py": HEALING_STEPS,
         "project/features/healing.feature": HEALING_FEATURE,
-    }, env={"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "300"})
+    }, env={"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "300",
+            "HEADLESS": "on"})
     output = result.output
+    # before_all is not captured: its warnings still reach stderr, once.
+    assert result.stderr.count("HEADLESS is 'on': read as true; write true or false\n") == 1, result.stderr
     assert result.returncode != 0 and "2 scenarios passed, 1 failed" in output, output
 
     # Only the failing scenario's narration and log lines are shown, inside its captured output.

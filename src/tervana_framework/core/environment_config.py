@@ -28,7 +28,7 @@ def setup_framework_context(context) -> None:
     apply_user_data(getattr(getattr(context, "config", None), "userdata", None), notes)
     settings = Settings.from_env(notes)
     context.settings = settings
-    context.logger = _logger(settings.log_level)
+    context.logger = _logger(settings.log_level, getattr(context, "config", None))
     for note in notes:
         context.logger.warning(note)
     check_folders(settings)
@@ -109,10 +109,12 @@ def auto_after_all(context) -> None:
         context.run_report.raise_if_strict(path)  # strict mode fails the run once all is closed
 
 
-def _logger(level: str) -> logging.Logger:
-    # No handler of our own: records go to behave's log capture (--logging-level) or to whatever
-    # the project configured. Not even a NullHandler: where nothing is configured or captured
-    # (before_all), Python's last-resort handler still shows warnings on stderr, not INFO lines.
+def _logger(level: str, behave_config) -> logging.Logger:
+    # No handler of our own: records go to behave's log capture (--logging-level), shown with a
+    # failing scenario. With that capture off, behave's own logging set-up (what its default
+    # before_all does, which these hooks replace) puts them on the console at --logging-level.
+    if behave_config is not None and not getattr(behave_config, "capture_log", True):
+        behave_config.setup_logging()
     logger = logging.getLogger(LOGGER_NAME)
     logger.setLevel(level)
     return logger
