@@ -7,6 +7,7 @@ import re
 import socket
 import subprocess
 import sys
+import time
 import urllib.request
 from pathlib import Path
 
@@ -20,31 +21,35 @@ DEMO = Path(__file__).resolve().parent.parent / "examples" / "demo"
 
 
 class Server:
-    """A process started for the tests, and the address it prints once it listens."""
+    """A process started for the tests, and the address it prints once it listens. Its output
+    goes to a file, so a chatty process never blocks on a full pipe."""
 
-    def __init__(self, command, pattern, stream):
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, text=True,
-                                        stdout=subprocess.PIPE if stream == "stdout" else subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE if stream == "stderr" else subprocess.DEVNULL)
-        self._stream = getattr(self.process, stream)
-        for line in self._stream:
-            found = re.search(pattern, line)
+    def __init__(self, command, pattern, log: Path):
+        self._log = log.open("w")
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and self.process.poll() is None:
+            found = re.search(pattern, log.read_text(errors="replace"))
             if found:
                 self.address = found.group(1)
                 return
-        raise AssertionError(f"{command[0]} ended before it listened")
+            time.sleep(0.05)
+        self.stop()
+        raise AssertionError(f"{command[0]} did not listen: {log.read_text(errors='replace')}")
 
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=30)
-        self._stream.close()
+        self._log.close()
 
 
 @pytest.fixture(scope="module")
-def browser_server():
+def browser_server(tmp_path_factory):
     # --unsafe lets the client name the executable to launch: Debian's Chromium, never a download.
     server = Server([sys.executable, "-m", "playwright", "run-server", "--host", "127.0.0.1",
-                     "--port", "0", "--unsafe"], r"Listening on (ws://\S+)", "stdout")
+                     "--port", "0", "--unsafe"], r"Listening on (ws://\S+)",
+                    tmp_path_factory.mktemp("server") / "output.log")
     yield server
     server.stop()
 
@@ -56,7 +61,8 @@ def devtools_chromium(chromium_executable, tmp_path_factory):
                "about:blank"]
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
-    server = Server(command, r"DevTools listening on ws://(127\.0\.0\.1:\d+)/", "stderr")
+    server = Server(command, r"DevTools listening on ws://(127\.0\.0\.1:\d+)/",
+                    tmp_path_factory.mktemp("chromium") / "output.log")
     server.address = f"http://{server.address}"
     yield server
     server.stop()

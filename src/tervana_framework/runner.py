@@ -36,11 +36,12 @@ def run_command(args) -> int:
     # Without paths on the command line, behave's own configuration (behave.ini) may name them.
     paths = paths or Configuration(command_args=options).paths or [_DEFAULT_PATH]
     index, count = args.shard
-    files = deal(weighed_features(paths), count)[index - 1]
+    weights = weighed_features(paths)
+    files = deal(weights, count)[index - 1]
     if not files:
         print(f"Shard {index}/{count}: no feature files")
         return 0
-    groups = [group for group in deal({path: _weight(path) for path in files}, args.processes) if group]
+    groups = [group for group in deal({path: weights[path] for path in files}, args.processes) if group]
     print(f"Shard {index}/{count}: {len(files)} feature file(s) in {len(groups)} behave process(es)",
           flush=True)
     return run_groups(groups, options)
