@@ -254,7 +254,8 @@ def test_healing_output_goes_through_behave_capture_and_nested_steps_keep_the_ou
     assert "SELF-HEALING ACTIVADO" not in output  # the passing scenarios' banners stay captured
 
     # after_all.capture = False on the project's wrapper lets the report's line through.
-    assert f"Self-healing report: {reports / 'healing_report.html'}" in output
+    (run_report,) = reports.glob("healing_report-*.html")
+    assert f"Self-healing report: {run_report}" in output
 
     healings = json.loads((reports / "healing_report.json").read_text(encoding="utf-8"))["healings"]
     healed = {(entry["scenario"], entry["step"]) for entry in healings if entry["success"]}
