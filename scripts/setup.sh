@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 version=${PYTHON_VERSION:-3.12}
 venv=${VENV:-.venv}
+# pip shows its progress bars on a terminal and stays quiet in logs (CI, redirected output).
+if [ -t 1 ]; then pip_quiet=(); else pip_quiet=(-q); fi
 
 need_root() {
     if [ "$(id -u)" -ne 0 ]; then
@@ -18,14 +20,16 @@ need_root() {
     fi
 }
 
+echo "==> checking for Chromium"
 if ! command -v chromium >/dev/null 2>&1 && [ -z "${BROWSER_EXECUTABLE:-}" ]; then
     if ! command -v apt-get >/dev/null 2>&1; then
         echo "error: Chromium is missing and this is not a Debian-like system;" \
              "install Chromium and put it on PATH or set BROWSER_EXECUTABLE" >&2
         exit 1
     fi
-    echo "==> installing Debian's chromium"
+    echo "==> updating Debian's package lists"
     need_root apt-get update -qq
+    echo "==> installing Debian's chromium"
     need_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null
 fi
 
@@ -50,6 +54,7 @@ find_python() {
 }
 
 if [ ! -x "$venv/bin/python" ]; then
+    echo "==> looking for Python $version"
     python=$(find_python)
     echo "==> creating $venv with $python"
     "$python" -m venv "$venv"
@@ -57,8 +62,11 @@ fi
 
 stamp=$venv/.tervana-installed
 if [ ! -f "$stamp" ] || [ -n "$(find pyproject.toml CMakeLists.txt src -newer "$stamp" -print -quit)" ]; then
-    echo "==> installing tervana_framework and its dependencies"
-    "$venv/bin/python" -m pip install -q --upgrade pip
-    "$venv/bin/python" -m pip install -q -e '.[test]'
+    echo "==> upgrading pip in $venv"
+    "$venv/bin/python" -m pip install "${pip_quiet[@]}" --upgrade pip
+    echo "==> building tervana_framework (C++ extensions) and installing it with its dependencies and the AI clients"
+    "$venv/bin/python" -m pip install "${pip_quiet[@]}" -e '.[test,all]'
     touch "$stamp"
+else
+    echo "==> tervana_framework in $venv is up to date"
 fi

@@ -7,6 +7,19 @@ from pathlib import Path
 
 SRC = Path(__file__).resolve().parent.parent / "src"
 
+# Step definitions that drive the element locator, for projects written by the tests.
+LOCATOR_STEPS = """
+from behave import step
+
+@step('abro "{page}"')
+def open_page(context, page):
+    context.element_locator.open(page)
+
+@step('hago click en "{element}"')
+def click(context, element):
+    context.element_locator.click(element)
+"""
+
 
 def write_project(root: Path, files: dict[str, str]) -> Path:
     for name, text in files.items():

@@ -6,7 +6,7 @@ from tervana_framework.core.ai_provider import get_ai_provider, provider_names
 
 KEYS = ("GEMINI_API_KEY", "OPENAI_API_KEY", "AZURE_OPENAI_API_KEY", "AZURE_OPENAI_ENDPOINT",
         "ANTHROPIC_API_KEY")
-CLIENT_MODULES = ("google.genai", "google.generativeai", "openai", "anthropic")
+CLIENT_MODULES = ("google.genai", "openai", "anthropic")
 
 
 @pytest.fixture(autouse=True)
@@ -61,3 +61,47 @@ def test_ollama_needs_no_key_or_library(monkeypatch):
     monkeypatch.setenv("OLLAMA_HOST", "http://127.0.0.1:1/")
     provider = get_ai_provider(model="tiny")
     assert (provider.host, provider.model) == ("http://127.0.0.1:1", "tiny")
+
+
+@pytest.mark.parametrize("host, url", [
+    (None, "http://127.0.0.1:11434"),
+    ("1.2.3.4", "http://1.2.3.4:11434"),
+    (":56789", "http://127.0.0.1:56789"),
+    ("1.2.3.4:56789", "http://1.2.3.4:56789"),
+    ("http://1.2.3.4", "http://1.2.3.4:80"),
+    ("https://example.com", "https://example.com:443"),
+    ("https://example.com:56789", "https://example.com:56789"),
+    ("example.com:56789", "http://example.com:56789"),
+    ("http://gateway.example:8080/ollama/", "http://gateway.example:8080/ollama"),
+    ("[::1]:11435", "http://[::1]:11435"),
+])
+def test_ollama_host_takes_the_forms_ollama_accepts(monkeypatch, host, url):
+    monkeypatch.setenv("AI_PROVIDER", "ollama")
+    if host is None:
+        monkeypatch.delenv("OLLAMA_HOST", raising=False)
+    else:
+        monkeypatch.setenv("OLLAMA_HOST", host)
+    assert get_ai_provider().host == url
+
+
+@pytest.mark.parametrize("variable, value", [
+    ("AI_TIMEOUT_S", "0"), ("AI_TIMEOUT_S", "-1"), ("AI_TIMEOUT_S", "soon"), ("AI_TIMEOUT_S", "inf"),
+    ("AI_MAX_RETRIES", "-1"), ("AI_MAX_RETRIES", "2.5"), ("AI_MAX_RETRIES", "many"),
+    ("OLLAMA_HOST", "127.0.0.1:99999"), ("OLLAMA_HOST", "ftp://127.0.0.1"), ("OLLAMA_HOST", "host name"),
+])
+def test_a_bad_setting_is_a_value_error_that_names_it(monkeypatch, variable, value):
+    monkeypatch.setenv("AI_PROVIDER", "ollama")
+    monkeypatch.delenv("OLLAMA_HOST", raising=False)
+    monkeypatch.setenv(variable, value)
+    with pytest.raises(ValueError) as raised:
+        get_ai_provider()
+    assert str(raised.value).startswith(f"{variable} ")
+
+
+def test_a_password_in_a_base_url_is_not_shown(monkeypatch):
+    monkeypatch.setenv("AI_PROVIDER", "openai")
+    monkeypatch.setenv("OPENAI_API_KEY", "k")
+    monkeypatch.setenv("OPENAI_BASE_URL", "http://user:hunter2@gateway.example:99999/v1")
+    with pytest.raises(ValueError) as raised:
+        get_ai_provider()
+    assert "hunter2" not in str(raised.value) and "gateway.example:99999" in str(raised.value)

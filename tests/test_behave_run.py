@@ -125,6 +125,8 @@ class RecordingPlugin:
     framework's own element locator was last told."""
 
     def before_all(self, context):
+        # As a project does that wants log lines on the console: behave's own logging set-up.
+        context.config.setup_logging()
         record({"event": "before_all"})
 
     def after_all(self, context):

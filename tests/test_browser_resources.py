@@ -2,7 +2,7 @@
 
 import json
 
-from behave_runs import run_behave, write_project
+from behave_runs import LOCATOR_STEPS, run_behave, write_project
 
 ENVIRONMENT = """
 import json, os
@@ -28,17 +28,7 @@ def after_all(context):
     stephook.after_all(context)
     _record(scenario="run", page=browser is not None, closed=not browser.is_connected())
 """
-STEPS = """
-from behave import step
-
-@step('abro "{page}"')
-def open_page(context, page):
-    context.element_locator.open(page)
-
-@step('hago click en "{element}"')
-def click(context, element):
-    context.element_locator.click(element)
-
+STEPS = LOCATOR_STEPS + """
 @step('compruebo que la página se llama "{title}"')
 def title_is(context, title):
     context.soft_assert(context.page.title() == title, f"title is {context.page.title()!r}")

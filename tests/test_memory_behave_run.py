@@ -58,20 +58,20 @@ def finished(process):
     return output
 
 
+def attempts(report):
+    data = json.loads((report / "healing_report.json").read_text(encoding="utf-8"))
+    return [(a["source"], a["outcome"], a["healed_selector"], len(a["suggestions"])) for a in data["attempts"]]
+
+
 def test_a_healing_is_made_once_and_replayed_by_later_parallel_runs(tmp_path):
     project = write_project(tmp_path / "project", PROJECT)
     store = tmp_path / "memory" / "healing.sqlite"
-    first = finished(behave(project, store, tmp_path / "r0"))
-    assert "Healed 'account.delete_account' (ai): '#delete-account' -> '#close-account'" in first
+    finished(behave(project, store, tmp_path / "r0"))
+    assert attempts(tmp_path / "r0") == [("ai", "healed", "#close-account", 1)]
 
     later = [behave(project, store, tmp_path / f"r{i}") for i in (1, 2)]
-    for i, output in enumerate(map(finished, later), start=1):
-        assert "Healed 'account.delete_account' (replay): '#delete-account' -> '#close-account'" in output
-        report = json.loads((tmp_path / f"r{i}" / "healing_report.json").read_text(encoding="utf-8"))
-        assert [(h["original_selector"], h["suggested_selector"], h["success"]) for h in report["healings"]] == [
-            ("#delete-account", "#close-account", True)]
-        assert [(a["source"], a["outcome"], len(a["suggestions"])) for a in report["attempts"]] == [
-            ("replay", "healed", 1)]
+    for i, _ in enumerate(map(finished, later), start=1):
+        assert attempts(tmp_path / f"r{i}") == [("replay", "healed", "#close-account", 1)]
     with sqlite3.connect(store) as db:
         assert db.execute("SELECT healed_selector, status, replay_count FROM healings").fetchall() == [
             ("#close-account", "active", 2)]
@@ -84,5 +84,5 @@ def test_a_damaged_memory_file_costs_one_warning_and_not_the_run(tmp_path):
     store.write_bytes(b"this is not SQLite " * 100)
     output = finished(behave(project, store, tmp_path / "report"))
     assert output.count("Element memory unavailable, the run goes on without it:") == 1, output
-    assert "Healed 'account.delete_account' (ai)" in output
+    assert attempts(tmp_path / "report") == [("ai", "healed", "#close-account", 1)]
     assert store.read_bytes() == b"this is not SQLite " * 100

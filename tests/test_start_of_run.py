@@ -1,10 +1,10 @@
 """What a user meets at the start of a behave run: a run that cannot succeed stops in before_all
 with one line saying why; one that can go on warns once."""
 
-import importlib.util
 import json
 import logging
 import re
+import sys
 
 import pytest
 
@@ -137,8 +137,8 @@ def test_user_data_comes_first_then_the_environment_then_dotenv(good_run):
 ])
 def test_a_loose_value_is_warned_about_once_before_the_first_feature(good_run, warning):
     log = good_run.stderr
-    assert log.count(f"WARNING tervana_framework: {warning}\n") == 1, log
-    assert log.index(warning) < log.index("INFO tervana_framework: Feature: Start")
+    assert log.count(f"LOG_WARNING:tervana_framework: {warning}\n") == 1, log
+    assert log.index(warning) < log.index("LOG_INFO:tervana_framework: Feature: Start")
 
 
 SITE_PAGE = "page: home\nurl: /home.html\nelements:\n  gone: '#gone'\n"
@@ -174,9 +174,10 @@ def test_without_a_provider_healing_is_off_with_one_warning_before_the_first_sce
     root = project(tmp_path, {"pages/home.yaml": SITE_PAGE, "site/home.html": "<button id='here'>OK</button>"},
                    feature=TWO_BROWSER_SCENARIOS)
     result = run_behave(root, {"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "nonsense", "SELECTOR_TIMEOUT_MS": "200",
-                               "BASE_URL": (root / "site").as_uri(), "REPORT_DIR": str(root / "out")})
+                               "BASE_URL": (root / "site").as_uri(), "REPORT_DIR": str(root / "out")},
+                        args=["--no-capture-log"])  # log lines on the console, in order
     assert result.returncode == 1
-    warning = "WARNING tervana_framework: Self-healing is off: no AI provider: Unknown AI_PROVIDER 'nonsense'"
+    warning = "LOG_WARNING:tervana_framework: Self-healing is off: no AI provider: Unknown AI_PROVIDER 'nonsense'"
     assert result.stderr.count(warning) == 1
     assert result.stderr.index(warning) < result.stderr.index("Feature: Start")
     assert len(re.findall(r"'home.gone' not found with selector '#gone' within 200 ms, and self-healing is off",
@@ -188,13 +189,16 @@ def test_without_a_provider_healing_is_off_with_one_warning_before_the_first_sce
 @pytest.mark.parametrize("env, reason", [
     ({"AI_PROVIDER": "watson"}, "Unknown AI_PROVIDER 'watson'"),
     ({"AI_PROVIDER": "gemini"}, "GEMINI_API_KEY"),
-    pytest.param({"AI_PROVIDER": "openai", "OPENAI_API_KEY": "sk-test"}, "pip install openai",
-                 marks=pytest.mark.skipif(importlib.util.find_spec("openai") is not None,
-                                          reason="the openai library is installed here")),
-], ids=["unknown-name", "missing-key", "missing-library"])
+    ({"AI_PROVIDER": "openai", "OPENAI_API_KEY": "sk-test"}, "pip install openai"),
+    ({"AI_PROVIDER": "openai", "OPENAI_API_KEY": "sk-test", "OPENAI_BASE_URL": "http://127.0.0.1:99999"},
+     "OPENAI_BASE_URL is not a usable URL"),
+], ids=["unknown-name", "missing-key", "missing-library", "malformed-address"])
 def test_a_provider_that_cannot_be_set_up_turns_healing_off_with_one_warning(monkeypatch, caplog, env, reason):
     monkeypatch.setenv("SELF_HEALING_ENABLED", "true")
     monkeypatch.delenv("GEMINI_API_KEY", raising=False)
+    monkeypatch.delenv("OPENAI_BASE_URL", raising=False)
+    if reason.startswith("pip install"):
+        monkeypatch.setitem(sys.modules, "openai", None)  # as if it were not installed
     for name, value in env.items():
         monkeypatch.setenv(name, value)
     healer = SelfHealingManager()

@@ -8,6 +8,9 @@ registers it:
     def add_run(subparsers):
         parser = subparsers.add_parser("run", help="...")
         parser.set_defaults(handler=lambda args: ...)
+
+A subcommand that sets the default `pass_through=True` receives the arguments it does not know
+itself in `args.passed_on`, in their order (`run` hands them to behave).
 """
 
 import argparse
@@ -29,8 +32,17 @@ def main(argv: list[str] | None = None) -> int:
     subparsers = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
     for add in _ADDERS:
         add(subparsers)
-    args = parser.parse_args(argv)
+    args, unknown = parser.parse_known_args(argv)
+    if unknown and not getattr(args, "pass_through", False):
+        parser.error(f"unrecognized arguments: {' '.join(unknown)}")
+    args.passed_on = unknown
     return int(args.handler(args) or 0)
+
+
+@subcommand
+def add_run(subparsers) -> None:
+    from .runner import add_run_parser
+    add_run_parser(subparsers)
 
 
 @subcommand

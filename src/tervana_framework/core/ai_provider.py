@@ -1,8 +1,9 @@
 """Chooses the AI service that suggests replacement selectors.
 
 `AI_PROVIDER` names it (gemini by default). Every provider offers
-`generate(prompt, temperature=0.1) -> str`. Client libraries are imported only for the chosen
-service, so a project installs just the one it uses.
+`generate(prompt, temperature=0.1) -> str`; the service adapters also keep the run's token
+counts in `usage`. Client libraries are imported only for the chosen service, so a project
+installs just the one it uses (the package's extras name them).
 """
 
 import importlib
@@ -26,8 +27,9 @@ def provider_names() -> list[str]:
 
 
 def get_ai_provider(model: str | None = None):
-    """The provider named by AI_PROVIDER; ValueError for an unknown name or a missing key,
-    ImportError when the service's client library is not installed."""
+    """The provider named by AI_PROVIDER; ValueError naming the variable at fault (unknown name,
+    missing key, malformed URL, time-out or retry count), ImportError when the service's client
+    library is not installed."""
     name = os.getenv("AI_PROVIDER", DEFAULT_PROVIDER).strip().lower() or DEFAULT_PROVIDER
     if name not in _PROVIDERS:
         raise ValueError(f"Unknown AI_PROVIDER '{name}'; valid names: {', '.join(_PROVIDERS)}")

@@ -13,6 +13,7 @@ from .browser_session import BrowserSession
 from .element_locator import ElementLocator
 from .element_memory import ElementMemory
 from .healing_events import HealingJournal
+from .nested_steps import keep_healing_context_across_nested_steps
 from .page_objects import PageObjects
 from .run_report import RunReport
 from .selfmend import SelfHealingManager
@@ -28,7 +29,7 @@ def setup_framework_context(context) -> None:
     apply_user_data(getattr(getattr(context, "config", None), "userdata", None), notes)
     settings = Settings.from_env(notes)
     context.settings = settings
-    context.logger = _logger(settings.log_level)
+    context.logger = _logger(settings.log_level, getattr(context, "config", None))
     for note in notes:
         context.logger.warning(note)
     check_folders(settings)
@@ -41,6 +42,7 @@ def setup_framework_context(context) -> None:
     context.run_report = RunReport(settings, context.healing_journal)
     context.element_memory = ElementMemory.open(settings.healing_store, context.logger) \
         if getattr(context.healer, "enabled", False) else None
+    keep_healing_context_across_nested_steps(context)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
     state = "enabled" if getattr(context.healer, "enabled", False) else "disabled"
@@ -49,11 +51,14 @@ def setup_framework_context(context) -> None:
 
 
 def setup_scenario_context(context, scenario) -> None:
-    if getattr(context, "browser_disabled", False):
+    if getattr(context, "browser_disabled", False) or _inherits_no_browser(scenario):
+        context.browser_disabled = True
         context.page = None
         return
     scenario_browser = context.browser_session.new_scenario_browser()
-    # behave runs scenario cleanups even when an after_scenario hook failed before ours ran.
+    # A cleanup, not after_scenario: behave runs cleanups after every after_scenario hook and on
+    # every path, last registered first, so the project's own hooks and the fixtures set up after
+    # this one still have the page.
     context.add_cleanup(scenario_browser.close)
     context.scenario_browser = scenario_browser
     context.browser_context = scenario_browser.context
@@ -77,18 +82,18 @@ def auto_after_feature(context, feature) -> None:
 
 def auto_after_scenario(context, scenario) -> None:
     try:
+        lost = _browser_connection_lost(context)
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
         journal = getattr(context, "healing_journal", None)
         if journal is not None:
             finished = journal.scenario_finished(_feature_name(scenario), scenario.name,
-                                                 _status(scenario) == "passed")
+                                                 _status(scenario) == "passed" and lost is None)
             if getattr(context, "element_memory", None) is not None:
                 context.element_memory.scenario_finished(finished)
-        if getattr(context, "run_report", None) is not None:  # before the page closes
+        if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
             context.run_report.scenario_finished(context, scenario)
-        scenario_browser = getattr(context, "scenario_browser", None)
-        if scenario_browser is not None:
-            scenario_browser.close()
+        if lost is not None:
+            raise lost
     finally:
         # The hooks only ever set this flag; it must not outlive its scenario.
         context.browser_disabled = False
@@ -101,6 +106,7 @@ def auto_after_all(context) -> None:
         if healer is not None:
             path = context.run_report.finish(healer).resolve()
             print(f"Self-healing report: {path}")
+            context.logger.info("Self-healing report: %s", path)
     finally:
         if getattr(context, "element_memory", None) is not None:
             context.element_memory.close()
@@ -111,14 +117,27 @@ def auto_after_all(context) -> None:
         context.run_report.raise_if_strict(path)  # strict mode fails the run once all is closed
 
 
-def _logger(level: str) -> logging.Logger:
+def _logger(level: str, behave_config) -> logging.Logger:
+    # No handler of our own: records go to behave's log capture (--logging-level), shown with a
+    # failing scenario. With that capture off, behave's own logging set-up (what its default
+    # before_all does, which these hooks replace) puts them on the console at --logging-level.
+    if behave_config is not None and not getattr(behave_config, "capture_log", True):
+        behave_config.setup_logging()
     logger = logging.getLogger(LOGGER_NAME)
     logger.setLevel(level)
-    if not logger.handlers:
-        handler = logging.StreamHandler()
-        handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
-        logger.addHandler(handler)
     return logger
+
+
+def _browser_connection_lost(context):
+    if getattr(context, "scenario_browser", None) is None:
+        return None
+    return context.browser_session.connection_lost()
+
+
+def _inherits_no_browser(scenario) -> bool:
+    # behave's effective_tags adds the Feature's and the Rule's tags to the scenario's own.
+    tags = getattr(scenario, "effective_tags", None) or ()
+    return any(str(tag).lower() == "no_browser" for tag in tags)
 
 
 def _feature_name(scenario) -> str:

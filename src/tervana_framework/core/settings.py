@@ -169,6 +169,8 @@ class Settings:
     base_url: str = setting("BASE_URL", "", Url())
     headless: bool = setting("HEADLESS", True, Flag())
     browser_executable: str = setting("BROWSER_EXECUTABLE", "", Text())
+    browser_ws_endpoint: str = setting("BROWSER_WS_ENDPOINT", "", Text())
+    browser_cdp_url: str = setting("BROWSER_CDP_URL", "", Text())
     selector_timeout_ms: int = setting("SELECTOR_TIMEOUT_MS", 3000, Whole(1, 3_600_000, "milliseconds"))
     action_timeout_ms: int = setting("ACTION_TIMEOUT_MS", 10000, Whole(1, 3_600_000, "milliseconds"))
     page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Location())

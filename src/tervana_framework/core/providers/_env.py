@@ -1,15 +1,47 @@
-"""Settings the cloud adapters share: required keys and lazily imported client libraries."""
+"""What the service adapters read from the environment: keys, models, base URLs, time-out, retries.
+
+Every problem is a ValueError that names the variable, so the healing manager can report it in
+one warning and go on without a provider. Values are never echoed when they could hold a secret.
+"""
 
 import importlib
+import math
 import os
+from dataclasses import dataclass
+from urllib.parse import urlsplit, urlunsplit
+
+DEFAULT_TIMEOUT_S = 30.0
+DEFAULT_MAX_RETRIES = 2
+
+
+@dataclass(frozen=True)
+class CallSettings:
+    """How long one healing may wait for a service, and how often a failed request is repeated."""
+
+    timeout_s: float = DEFAULT_TIMEOUT_S
+    max_retries: int = DEFAULT_MAX_RETRIES
+
+
+def call_settings() -> CallSettings:
+    """AI_TIMEOUT_S (seconds, > 0) and AI_MAX_RETRIES (whole number, >= 0)."""
+    return CallSettings(
+        timeout_s=_parsed("AI_TIMEOUT_S", DEFAULT_TIMEOUT_S, float, lambda v: math.isfinite(v) and v > 0,
+                          "a number of seconds greater than 0"),
+        max_retries=_parsed("AI_MAX_RETRIES", DEFAULT_MAX_RETRIES, int, lambda v: v >= 0,
+                            "a whole number, 0 or more"))
 
 
 def required(*names: str) -> list[str]:
     """Values of the named variables; ValueError naming every one that is missing."""
-    missing = [name for name in names if not os.getenv(name)]
+    missing = [name for name in names if not os.getenv(name, "").strip()]
     if missing:
         raise ValueError(f"Set {' and '.join(missing)} in the environment or .env to use this AI provider")
-    return [os.environ[name] for name in names]
+    return [os.environ[name].strip() for name in names]
+
+
+def model_name(model: str | None, variable: str, default: str) -> str:
+    """The model asked for by the manager, else the service's own variable, else the default."""
+    return (model or "").strip() or os.getenv(variable, "").strip() or default
 
 
 def client_library(module: str, package: str):
@@ -17,4 +49,82 @@ def client_library(module: str, package: str):
     try:
         return importlib.import_module(module)
     except ImportError as error:
-        raise ImportError(f"This AI provider needs the '{package}' package: pip install {package}") from error
+        raise ImportError(f"This AI provider needs the '{package}' package: "
+                          f"pip install {package} (or the framework's matching extra)") from error
+
+
+def base_url(variable: str, default: str | None = None) -> str | None:
+    """The service URL from `variable` (or `default`), checked to be http(s)://host[:port][/path]."""
+    text = os.getenv(variable, "").strip()
+    if not text:
+        return default
+    return checked_url(variable, text)
+
+
+def checked_url(variable: str, text: str) -> str:
+    problem = _url_problem(text)
+    if problem:
+        raise ValueError(f"{variable} is not a usable URL ({problem}): '{_shown(text)}'; "
+                         f"expected http(s)://host[:port][/path]")
+    return text.rstrip("/")
+
+
+def ollama_host(variable: str = "OLLAMA_HOST") -> str:
+    """Ollama's own forms: host, host:port, :port, or a full URL; 127.0.0.1:11434 when unset.
+
+    A bare host gets port 11434; a URL with a scheme but no port keeps the scheme's own port.
+    """
+    text = os.getenv(variable, "").strip()
+    scheme, separator, rest = text.partition("://")
+    if not separator:
+        scheme, rest, port = "http", text, 11434
+    else:
+        port = 443 if scheme.lower() == "https" else 80
+    problem = _url_problem(f"{scheme}://{rest or '127.0.0.1'}", host_required=False)
+    if problem:
+        raise ValueError(f"{variable} is not a usable Ollama address ({problem}): '{_shown(text)}'; "
+                         f"expected host, host:port or http(s)://host[:port]")
+    parts = urlsplit(f"{scheme}://{rest}")
+    host = parts.hostname or "127.0.0.1"
+    if ":" in host:
+        host = f"[{host}]"
+    return urlunsplit((scheme.lower(), f"{host}:{parts.port or port}", parts.path.rstrip("/"), "", ""))
+
+
+def _url_problem(text: str, host_required: bool = True) -> str:
+    if any(c.isspace() for c in text):
+        return "it contains white space"
+    try:
+        parts = urlsplit(text)
+        parts.port  # noqa: B018 - raises ValueError for a port that is not a number in 0-65535
+    except ValueError as error:
+        return str(error).lower()
+    if parts.scheme.lower() not in ("http", "https"):
+        return "the scheme must be http or https"
+    if host_required and not parts.hostname:
+        return "no host name"
+    if parts.query or parts.fragment:
+        return "it has a query or fragment"
+    return ""
+
+
+def _shown(text: str) -> str:
+    """The value as it may be shown: any user:password part is masked."""
+    scheme, separator, rest = text.partition("://")
+    authority, slash, path = rest.partition("/")
+    if "@" in authority:
+        authority = "***@" + authority.rpartition("@")[2]
+    return f"{scheme}{separator}{authority}{slash}{path}" if separator else text.split("@")[-1]
+
+
+def _parsed(name: str, default, convert, valid, expected: str):
+    text = os.getenv(name, "").strip()
+    if not text:
+        return default
+    try:
+        value = convert(text)
+    except ValueError:
+        value = None
+    if value is None or not valid(value):
+        raise ValueError(f"{name} must be {expected}, not '{text}'")
+    return value
