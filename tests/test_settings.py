@@ -36,6 +36,8 @@ def test_defaults_without_any_setting():
     ("LOG_LEVEL", "debug", "log_level", "DEBUG"),
     ("BASE_URL", "http://localhost:8000/app", "base_url", "http://localhost:8000/app"),
     ("BASE_URL", "file:///srv/site", "base_url", "file:///srv/site"),
+    ("SELF_HEALING_STORE", " shared/memory.sqlite ", "healing_store", Path("shared/memory.sqlite")),
+    ("SELF_HEALING_STORE", "", "healing_store", None),
 ])
 def test_values_from_the_environment(monkeypatch, name, value, field, expected):
     monkeypatch.setenv(name, value)
@@ -103,6 +105,7 @@ def test_an_unknown_healing_variable_is_warned_about(monkeypatch, name, note):
 @pytest.mark.parametrize("name, value", [
     ("HEADLESS", "False"), ("SELF_HEALING_ENABLED", "TRUE"), ("SELF_HEALING_ENABLED", ""),
     ("SELF_HEALING_AUTO_UPDATE_POM", "false"),
+    ("SELF_HEALING_FAIL_ON_HEAL", "true"), ("SELF_HEALING_STORE", "memory.sqlite"),  # the framework's own
 ])
 def test_a_plain_switch_gives_no_warning(monkeypatch, name, value):
     monkeypatch.setenv(name, value)

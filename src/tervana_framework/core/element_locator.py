@@ -1,15 +1,36 @@
 """Finds page-object elements on the live page and heals selectors that stopped matching.
 
-When a selector finds nothing within SELECTOR_TIMEOUT_MS, the healing manager is asked for a
-replacement with the context of the running step; the action is retried with it and the
-replacement is remembered for the rest of the run.
+    ElementLocator(page, page_objects, healer=None, timeout_ms=3000, base_url="", healed=None,
+                   logger=None, journal=None, screenshot=None, memory=None)
+    locator.locate(name, action)   # a Playwright locator; also click/fill/select/text/wait_for
+    locator.last_resolution        # Resolution of the last locate: element, action,
+                                   # original_selector, selector (None when it failed), healed,
+                                   # source ("selector", "run", "replay", "memory" or "ai"),
+                                   # score (similarity to the remembered element, 0..1, or None)
+                                   # and refusals ([Refusal(selector, source, reason)])
+
+When a selector finds nothing within SELECTOR_TIMEOUT_MS, a replacement is looked for, cheapest
+first: a healing stored by an earlier run (replay, one short check), the live element that best
+resembles the remembered fingerprint (memory), and the healing manager's `attempt_heal` (AI).
+Every replacement goes through the heal guard before it is used; one it refuses fails the step
+with `HealRefusedError`. A replacement used is kept for the rest of the run. With an element
+memory (`memory=ElementMemory.open(path)`), every element found with its own selector has its
+fingerprint recorded once per run and address; memory keys include the page address (without
+query string), so a page must be at the same address to be recognised. Replays and memory
+healings need an enabled healer (`healer.enabled`), as the AI does.
 """
 
 import logging
+import re
+from dataclasses import dataclass, field
 
+from playwright.sync_api import Error as PlaywrightError
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
-from .healing_events import HEALED, NO_SUGGESTION, HealingEvent, HealingJournal
+from .element_memory import ElementMemory, fingerprint_of
+from .heal_guard import refusal
+from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
+from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
 from .page_objects import PageObjectError, PageObjects
 
 # What each action tells the healer about the element it needs.
@@ -22,16 +43,43 @@ _ACTION_PHRASES = {
 }
 # Interactions name the kind of element exactly; for the others the step's own phrase says more.
 _EXACT_ACTIONS = {"click", "fill", "select"}
+_NTH_SUFFIX = re.compile(r" >> nth=\d+$")
+SELECTOR, RUN = "selector", "run"  # sources besides the healing ones: its own selector, an earlier heal
 
 
 class ElementNotFoundError(AssertionError):
     """A page-object element that neither its selector nor self-healing could find."""
 
 
+class HealRefusedError(ElementNotFoundError):
+    """A replacement selector that the heal guard refused to act on."""
+
+
+@dataclass
+class Refusal:
+    selector: str
+    source: str
+    reason: str
+
+
+@dataclass
+class Resolution:
+    """How the last `locate` found its element."""
+    element: str                  # "page.element"
+    action: str
+    original_selector: str
+    selector: str | None = None   # the selector used; None when the element was not found
+    healed: bool = False
+    source: str | None = SELECTOR  # None while, or when, no selector was found
+    score: float | None = None
+    refusals: list[Refusal] = field(default_factory=list)
+
+
 class ElementLocator:
     def __init__(self, page, page_objects: PageObjects, healer=None, timeout_ms: int = 3000,
                  base_url: str = "", healed: dict[str, str] | None = None, logger=None,
-                 journal: HealingJournal | None = None, screenshot=None):
+                 journal: HealingJournal | None = None, screenshot=None,
+                 memory: ElementMemory | None = None):
         self.page = page
         self.page_objects = page_objects
         self.healer = healer
@@ -41,6 +89,8 @@ class ElementLocator:
         self.logger = logger or logging.getLogger("tervana_framework")
         self.journal = journal if journal is not None else HealingJournal()
         self.screenshot = screenshot  # screenshot(event, locator), right after a healing
+        self.memory = memory
+        self.last_resolution: Resolution | None = None
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
 
     def set_healing_context(self, step_text="", scenario_name="", feature_name="", action_context=""):
@@ -85,16 +135,34 @@ class ElementLocator:
         """A locator for the element that is attached to the page, healing its selector if needed."""
         page_name, element, original = self.page_objects.resolve(name)
         key = f"{page_name}.{element}"
-        locator = self.page.locator(self.healed.get(key, original))
-        if self._attached(locator):
+        current = self.healed.get(key, original)
+        locator = self.page.locator(current)
+        if self._found(key, locator, remember=current == original):
+            self.last_resolution = Resolution(key, action, original, current, healed=current != original,
+                                              source=SELECTOR if current == original else RUN)
             return locator
-        healed = self._heal(key, element, original, action)
+        resolution = self.last_resolution = Resolution(key, action, original, source=None)
+        healed = self._heal(resolution, element)
         locator = self.page.locator(healed)
         if not self._attached(locator):
             raise ElementNotFoundError(f"Element '{key}': the healed selector '{healed}' finds nothing either")
         if self.screenshot is not None:
             self.screenshot(self.journal.events[-1], locator)  # the healing _heal just recorded
         return locator
+
+    def _found(self, key: str, locator, remember: bool) -> bool:
+        """Whether the element is attached; the first time in a run, its fingerprint is recorded
+        on the way, with the one round trip that also waits for it."""
+        url = _page_url(self.page)
+        if not remember or self.memory is None or not self.memory.wants_fingerprint(key, url):
+            return self._attached(locator)
+        try:
+            self.memory.record_fingerprint(key, url, fingerprint_of(locator, timeout=self.timeout_ms))
+            return True
+        except PlaywrightTimeoutError:
+            return False
+        except PlaywrightError:  # the element went away while it was read: look again
+            return self._attached(locator)
 
     def _attached(self, locator) -> bool:
         try:
@@ -103,22 +171,85 @@ class ElementLocator:
         except PlaywrightTimeoutError:
             return False
 
-    def _heal(self, key: str, element: str, failed: str, action: str) -> str:
+    def _heal(self, resolution: Resolution, element: str) -> str:
+        key, failed, action = resolution.element, resolution.original_selector, resolution.action
         missing = f"Element '{key}' not found with selector '{failed}' within {self.timeout_ms} ms"
         if self.healer is None:
             raise ElementNotFoundError(f"{missing}, and self-healing is off")
-        suggestion = self.healer.attempt_heal(
-            self.page, failed, element, self._action_context(action),
-            self.step_text, self.scenario_name, self.feature_name)
-        if not suggestion:
+        if not self.page_objects.may_heal(key):
+            raise ElementNotFoundError(f"{missing}; its page object turns healing off for it")
+        request = HealRequest(self.page, self.healer, self.memory, key, element, failed, action,
+                              self._action_context(action), self.step_text, self.scenario_name,
+                              self.feature_name)
+        healed, remembered = self._heal_from_memory(resolution, request)
+        if healed is not None:
+            return healed
+        candidate = from_ai(request, remembered)
+        if candidate is None:
             self._record(key, failed, NO_SUGGESTION)
             # Read after the call: the manager turns itself off when it has no AI provider.
             why = "found no replacement" if getattr(self.healer, "enabled", True) else "is off"
             raise ElementNotFoundError(f"{missing}, and self-healing {why}")
-        self._record(key, failed, HEALED, healed_selector=suggestion)
-        self.healed[key] = suggestion
-        self.logger.info("Healed '%s': '%s' -> '%s'", key, failed, suggestion)
-        return suggestion
+        if not self._accepts(resolution, request, candidate):
+            refused = resolution.refusals[-1]
+            raise HealRefusedError(f"Element '{key}': the healed selector '{refused.selector}' was refused: "
+                                   f"{refused.reason}")
+        return self._use(resolution, request, candidate)
+
+    def _heal_from_memory(self, resolution: Resolution, request: HealRequest):
+        """(healed selector or None, the element's remembered fingerprint or None): a replay of the
+        stored healing, else the live element most like the remembered one."""
+        if self.memory is None or not self.memory.active or not getattr(self.healer, "enabled", False):
+            return None, None
+        candidate = replay(request)
+        if candidate is not None and self._accepts(resolution, request, candidate):
+            return self._use(resolution, request, candidate), None
+        remembered = self.memory.fingerprint(request.key, _page_url(self.page))
+        candidate = from_memory(request, remembered) if remembered is not None else None
+        if candidate is not None and self._accepts(resolution, request, candidate):
+            return self._use(resolution, request, candidate), remembered
+        return None, remembered
+
+    def _accepts(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> bool:
+        """Puts a candidate through the guard; a refused one is recorded and never offered again."""
+        if candidate.live is None:
+            reason = "the element it names could not be examined on the page"
+        else:
+            reason = refusal(request.action, request.element, request.failed_selector, candidate.live,
+                             candidate.remembered)
+        if reason is None:
+            return True
+        resolution.refusals.append(Refusal(candidate.selector, candidate.source, reason))
+        self._record(request.key, request.failed_selector, REFUSED, source=candidate.source,
+                     healed_selector=candidate.selector, reason=reason)
+        self._forget(request.failed_selector, candidate.selector)
+        if candidate.source == REPLAY:
+            self.memory.mark_stale(request.key, _page_url(self.page), request.failed_selector)
+        self.logger.warning("Refused healing of '%s': '%s' (%s)", request.key, candidate.selector, reason)
+        return False
+
+    def _forget(self, failed: str, refused: str) -> None:
+        """The manager will neither return a refused selector from its cache nor verify it again."""
+        cache_key = f"{failed}|{_page_url(self.page)}"
+        getattr(self.healer, "_cache", {}).pop(cache_key, None)
+        rejected = getattr(self.healer, "_failed_suggestions", {}).setdefault(cache_key, [])
+        plain = _NTH_SUFFIX.sub("", refused)
+        if plain not in rejected:
+            rejected.append(plain)
+
+    def _use(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
+        if candidate.source != AI:  # the manager logs its own healings
+            request.register(candidate.selector)
+        resolution.selector, resolution.healed = candidate.selector, True
+        resolution.source, resolution.score = candidate.source, candidate.score
+        event = self._record(request.key, request.failed_selector, HEALED, source=candidate.source,
+                             healed_selector=candidate.selector)
+        if self.memory is not None:
+            self.memory.healing_used(event, candidate.live)
+        self.healed[request.key] = candidate.selector
+        self.logger.info("Healed '%s' (%s): '%s' -> '%s'", request.key, candidate.source,
+                         request.failed_selector, candidate.selector)
+        return candidate.selector
 
     def _record(self, key: str, failed: str, outcome: str, **details) -> HealingEvent:
         page_name, _, element = key.rpartition(".")

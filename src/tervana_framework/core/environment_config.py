@@ -11,6 +11,7 @@ import logging
 
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
+from .element_memory import ElementMemory
 from .healing_events import HealingJournal
 from .nested_steps import keep_healing_context_across_nested_steps
 from .page_objects import PageObjects
@@ -39,6 +40,8 @@ def setup_framework_context(context) -> None:
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
     context.run_report = RunReport(settings, context.healing_journal)
+    context.element_memory = ElementMemory.open(settings.healing_store, context.logger) \
+        if getattr(context.healer, "enabled", False) else None
     keep_healing_context_across_nested_steps(context)
     context.browser_session = session
     atexit.register(session.close)  # safety net for runs that never reach after_all
@@ -65,7 +68,8 @@ def setup_scenario_context(context, scenario) -> None:
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
         healed=context.healed_selectors, logger=context.logger,
-        journal=context.healing_journal, screenshot=context.run_report.element_screenshot)
+        journal=context.healing_journal, screenshot=context.run_report.element_screenshot,
+        memory=getattr(context, "element_memory", None))
 
 
 def auto_before_feature(context, feature) -> None:
@@ -82,8 +86,10 @@ def auto_after_scenario(context, scenario) -> None:
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
         journal = getattr(context, "healing_journal", None)
         if journal is not None:
-            journal.scenario_finished(_feature_name(scenario), scenario.name,
-                                      _status(scenario) == "passed" and lost is None)
+            finished = journal.scenario_finished(_feature_name(scenario), scenario.name,
+                                                 _status(scenario) == "passed" and lost is None)
+            if getattr(context, "element_memory", None) is not None:
+                context.element_memory.scenario_finished(finished)
         if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
             context.run_report.scenario_finished(context, scenario)
         if lost is not None:
@@ -102,6 +108,8 @@ def auto_after_all(context) -> None:
             print(f"Self-healing report: {path}")
             context.logger.info("Self-healing report: %s", path)
     finally:
+        if getattr(context, "element_memory", None) is not None:
+            context.element_memory.close()
         session = getattr(context, "browser_session", None)
         if session is not None:
             session.close()

@@ -6,6 +6,7 @@
     elements:
       username: "#user"
       login_button: "#btn-login"
+      delete_account: {selector: "#delete", heal: false}   # never healed
 
 Elements are referred to as "page.element", or as "element" alone when only one page has it.
 """
@@ -29,6 +30,7 @@ class PageObject:
     url: str = ""
     elements: dict[str, str] = field(default_factory=dict)
     path: Path | None = None  # the file it was read from
+    no_heal: set[str] = field(default_factory=set)  # elements whose selector is never healed
 
 
 class PageObjects:
@@ -54,6 +56,12 @@ class PageObjects:
                                   f"({self.source or 'none loaded'}); known: {', '.join(self.pages) or 'none'}")
         return self.pages[page_name]
 
+    def may_heal(self, key: str) -> bool:
+        """Whether the element "page.element" may be healed (its page object can turn that off)."""
+        page_name, _, element = key.rpartition(".")
+        page = self.pages.get(page_name)
+        return page is None or element not in page.no_heal
+
     def resolve(self, reference: str) -> tuple[str, str, str]:
         """(page name, element name, selector) for "page.element" or a unique "element"."""
         page_name, _, element = reference.rpartition(".")
@@ -78,9 +86,25 @@ def _read_page(path: Path) -> PageObject:
     data = _parse(path)
     if not isinstance(data, dict) or not isinstance(data.get("elements", {}), dict):
         raise PageObjectError(f"{path}: expected a mapping with 'page', 'url' and 'elements'")
-    elements = {str(name): str(selector) for name, selector in (data.get("elements") or {}).items()}
+    elements, no_heal = {}, set()
+    for name, entry in (data.get("elements") or {}).items():
+        elements[str(name)], heal = _element(path, str(name), entry)
+        if not heal:
+            no_heal.add(str(name))
     return PageObject(name=str(data.get("page") or path.stem), url=str(data.get("url") or ""),
-                      elements=elements, path=path)
+                      elements=elements, path=path, no_heal=no_heal)
+
+
+def _element(path: Path, name: str, entry) -> tuple[str, bool]:
+    """(selector, may heal) of an entry: a plain selector, or {selector: ..., heal: false}."""
+    if not isinstance(entry, dict):
+        return str(entry), True
+    unknown = set(entry) - {"selector", "heal"}
+    selector, heal = entry.get("selector"), entry.get("heal", True)
+    if unknown or not isinstance(selector, str) or not isinstance(heal, bool):
+        raise PageObjectError(f"{path}: element '{name}' must be a selector or a mapping with "
+                              f"'selector' (text) and optionally 'heal' (true or false)")
+    return selector, heal
 
 
 def _parse(path: Path):

@@ -155,9 +155,13 @@ def _within(number, low, high):
     return number
 
 
-def setting(variable: str, default, kind: Kind):
-    """A Settings field read from `variable`; an unset or empty variable gives `default`."""
-    return field(default=default, metadata={"variable": variable, "kind": kind})
+_DEFAULT = object()
+
+
+def setting(variable: str, default, kind: Kind, when_empty=_DEFAULT):
+    """A Settings field read from `variable`; an unset or empty variable gives `default`, or
+    `when_empty` for a variable that is set to an empty value when one is given."""
+    return field(default=default, metadata={"variable": variable, "kind": kind, "when_empty": when_empty})
 
 
 @dataclass(frozen=True)
@@ -176,6 +180,8 @@ class Settings:
     healed_element_screenshots: bool = setting("HEALED_ELEMENT_SCREENSHOTS", True, Flag())
     screenshot_on_failure: bool = setting("SCREENSHOT_ON_FAILURE", False, Flag())
     trace_on_failure: bool = setting("TRACE_ON_FAILURE", False, Flag())
+    healing_store: Path | None = setting("SELF_HEALING_STORE", Path(".tervana/healing.sqlite"), Location(),
+                                         when_empty=None)  # empty: no element memory
 
     @classmethod
     def from_env(cls, notes: list[str] | None = None) -> "Settings":
@@ -188,6 +194,8 @@ class Settings:
             text = os.environ.get(variable, "").strip()
             if text:
                 values[item.name] = _read(variable, text, item.metadata["kind"], problems, notes)
+            elif variable in os.environ and item.metadata["when_empty"] is not _DEFAULT:
+                values[item.name] = item.metadata["when_empty"]
         for variable, default, kind in READ_ELSEWHERE:
             _read(variable, os.environ.get(variable, default), kind, problems, notes)
         notes.extend(_unknown_healing_variables())
@@ -225,7 +233,7 @@ def _read(variable: str, text: str, kind: Kind, problems: list[str], notes: list
 def _unknown_healing_variables() -> list[str]:
     # The prefix is the healing manager's own, so a name it does not know is a typo.
     prefix = "SELF_HEALING_"
-    known = [name.removeprefix(prefix) for name, *_ in READ_ELSEWHERE if name.startswith(prefix)]
+    known = [name.removeprefix(prefix) for name in variables() if name.startswith(prefix)]
     notes = []
     for name in sorted(os.environ):
         rest = name.removeprefix(prefix)

@@ -113,7 +113,9 @@ def attempts_from(events, log: list[dict], report_entries: list[dict]) -> list[d
     attempts = []
     for event in events:
         attempt = _event_attempt(event)
-        queue = waiting.get(_attempt_key(attempt)) if attempt["source"] == AI else None
+        # A healing from the memory or a replay is in the manager's log as one verified entry.
+        takes = attempt["source"] == AI or attempt["outcome"] == HEALED
+        queue = waiting.get(_attempt_key(attempt)) if takes else None
         # The next request for this key belongs to the event if its result agrees with it.
         if queue and bool(requests[queue[0]][-1].get("success")) == (attempt["outcome"] != NO_SUGGESTION):
             found = queue.popleft()

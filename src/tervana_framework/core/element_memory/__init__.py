@@ -1,0 +1,25 @@
+"""Element memory: fingerprints of the elements a run found, and healings that outlast the run.
+
+    from tervana_framework.core.element_memory import ElementMemory
+
+    memory = ElementMemory.open(".tervana/healing.sqlite")   # None when the path is empty or
+                                                             # the file is unusable (one warning);
+                                                             # ":memory:" for a throw-away one
+    locator = ElementLocator(page, page_objects, healer=healer, memory=memory)
+    ...
+    memory.scenario_finished(journal.scenario_finished(feature, scenario, passed))
+    memory.close()
+
+Replays and memory healings need a healer whose `enabled` is true; fingerprints are recorded
+whenever the locator has a memory. Keys are the page-object element ("page.element") and the page address without its query
+string. Storage sits behind `MemoryStore` (store.py); `SqliteStore` is the default backend.
+"""
+
+from .fingerprint import Fingerprint, fingerprint_of
+from .memory import ElementMemory, page_address
+from .similarity import similarity
+from .store import ACTIVE, DOUBTFUL, STALE, MemoryStore, StoredHealing, StoreError
+from .sqlite_store import SqliteStore
+
+__all__ = ["ACTIVE", "DOUBTFUL", "STALE", "ElementMemory", "Fingerprint", "MemoryStore", "SqliteStore",
+           "StoreError", "StoredHealing", "fingerprint_of", "page_address", "similarity"]

@@ -1,0 +1,146 @@
+"""The element memory in one SQLite file, shared safely by several processes.
+
+WAL journal (readers never wait for the writer), a busy time-out instead of immediate "database
+is locked" errors, and every write in its own `BEGIN IMMEDIATE` transaction. The schema
+version lives in `PRAGMA user_version`; `MIGRATIONS[n]` brings a file from version n-1 to n,
+inside one transaction, so two processes opening an old file at once upgrade it once. A file
+written by a newer version, or one that is not an SQLite database, is left untouched.
+"""
+
+import json
+import sqlite3
+from contextlib import contextmanager, suppress
+from pathlib import Path
+
+from .fingerprint import Fingerprint
+from .store import ACTIVE, MemoryStore, StoredHealing, StoreError, now
+
+SCHEMA_VERSION = 1
+MIGRATIONS: dict[int, tuple[str, ...]] = {
+    1: (
+        """CREATE TABLE fingerprints (
+               element TEXT NOT NULL, url TEXT NOT NULL, data TEXT NOT NULL,
+               recorded_at TEXT NOT NULL, PRIMARY KEY (element, url))""",
+        """CREATE TABLE healings (
+               element TEXT NOT NULL, url TEXT NOT NULL, original_selector TEXT NOT NULL,
+               healed_selector TEXT NOT NULL, fingerprint TEXT, status TEXT NOT NULL,
+               healed_at TEXT NOT NULL, replay_count INTEGER NOT NULL DEFAULT 0,
+               last_replayed_at TEXT NOT NULL DEFAULT '',
+               PRIMARY KEY (element, url, original_selector))""",
+    ),
+}
+BUSY_TIMEOUT_S = 10.0
+
+
+class SqliteStore(MemoryStore):
+    def __init__(self, connection: sqlite3.Connection, path: Path):
+        self._db = connection
+        self.path = path
+
+    @classmethod
+    def open(cls, path: str | Path) -> "SqliteStore":
+        path = Path(path)
+        connection = None
+        try:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            connection = sqlite3.connect(path, timeout=BUSY_TIMEOUT_S, isolation_level=None)
+            _refuse_newer(_version(connection))  # before anything writes to the file
+            connection.execute("PRAGMA journal_mode=WAL")
+            connection.execute("PRAGMA synchronous=NORMAL")
+            migrate(connection)
+        except (sqlite3.Error, OSError, StoreError) as error:
+            if connection is not None:
+                connection.close()
+            raise StoreError(f"{path}: {error}") from error
+        return cls(connection, path)
+
+    def fingerprint(self, element, url):
+        row = self._read("SELECT data FROM fingerprints WHERE element = ? AND url = ?", element, url)
+        return _fingerprint(row[0]) if row else None
+
+    def save_fingerprint(self, element, url, fingerprint):
+        self._write("INSERT OR REPLACE INTO fingerprints VALUES (?, ?, ?, ?)",
+                    element, url, json.dumps(fingerprint.to_dict()), now())
+
+    def healing(self, element, url, original_selector):
+        row = self._read(
+            "SELECT healed_selector, fingerprint, status, healed_at, replay_count, last_replayed_at"
+            " FROM healings WHERE element = ? AND url = ? AND original_selector = ?",
+            element, url, original_selector)
+        if row is None:
+            return None
+        healed, fingerprint, status, healed_at, replays, replayed_at = row
+        return StoredHealing(element, url, original_selector, healed, _fingerprint(fingerprint),
+                             status, healed_at, replays, replayed_at)
+
+    def save_healing(self, element, url, original_selector, healed_selector, fingerprint, status=ACTIVE):
+        data = json.dumps(fingerprint.to_dict()) if fingerprint is not None else None
+        self._write("INSERT OR REPLACE INTO healings VALUES (?, ?, ?, ?, ?, ?, ?, 0, '')",
+                    element, url, original_selector, healed_selector, data, status, now())
+
+    def set_status(self, element, url, original_selector, status):
+        self._write("UPDATE healings SET status = ? WHERE element = ? AND url = ? AND original_selector = ?",
+                    status, element, url, original_selector)
+
+    def count_replay(self, element, url, original_selector):
+        self._write("UPDATE healings SET replay_count = replay_count + 1, last_replayed_at = ?"
+                    " WHERE element = ? AND url = ? AND original_selector = ?",
+                    now(), element, url, original_selector)
+
+    def close(self):
+        self._db.close()
+
+    def _read(self, sql, *values):
+        try:
+            return self._db.execute(sql, values).fetchone()
+        except sqlite3.Error as error:
+            raise StoreError(f"{self.path}: {error}") from error
+
+    def _write(self, sql, *values):
+        try:
+            with transaction(self._db):
+                self._db.execute(sql, values)
+        except sqlite3.Error as error:
+            raise StoreError(f"{self.path}: {error}") from error
+
+
+def migrate(connection: sqlite3.Connection) -> None:
+    """Brings the file to SCHEMA_VERSION; refuses a file from a newer version."""
+    if _version(connection) == SCHEMA_VERSION:
+        return
+    with transaction(connection):
+        version = _version(connection)  # again, now that this process holds the write lock
+        _refuse_newer(version)
+        for step in range(version + 1, SCHEMA_VERSION + 1):
+            for statement in MIGRATIONS[step]:
+                connection.execute(statement)
+            connection.execute(f"PRAGMA user_version = {int(step)}")
+
+
+@contextmanager
+def transaction(connection: sqlite3.Connection):
+    connection.execute("BEGIN IMMEDIATE")
+    try:
+        yield
+    except BaseException:
+        with suppress(sqlite3.Error):  # a failed statement may have ended the transaction already
+            connection.execute("ROLLBACK")
+        raise
+    connection.execute("COMMIT")
+
+
+def _refuse_newer(version: int) -> None:
+    if version > SCHEMA_VERSION:
+        raise StoreError(f"written by a newer version of the framework (schema {version}, "
+                         f"this one knows up to {SCHEMA_VERSION}); left untouched")
+
+
+def _version(connection) -> int:
+    return connection.execute("PRAGMA user_version").fetchone()[0]
+
+
+def _fingerprint(data: str | None) -> Fingerprint | None:
+    try:
+        return Fingerprint.from_dict(json.loads(data)) if data else None
+    except (ValueError, TypeError, AttributeError):  # a damaged row is as good as none
+        return None

@@ -1,0 +1,69 @@
+"""The element memory's storage, behind one small interface every backend implements.
+
+Entries are keyed by the page-object element ("page.element") and the page address without
+its query string. A backend raises `StoreError` for any failure of its own, so the memory can
+turn itself off with one warning whatever the backend.
+"""
+
+from abc import ABC, abstractmethod
+from dataclasses import dataclass
+from datetime import datetime, timezone
+
+from .fingerprint import Fingerprint
+
+# status of a stored healing
+ACTIVE = "active"      # replayed when the page-object selector finds nothing
+STALE = "stale"        # its selector found nothing, or no longer the remembered element
+DOUBTFUL = "doubtful"  # a scenario failed after using it: not replayed until healed again
+
+
+class StoreError(Exception):
+    """The store cannot be opened, read or written."""
+
+
+@dataclass(frozen=True)
+class StoredHealing:
+    element: str
+    url: str
+    original_selector: str
+    healed_selector: str
+    fingerprint: Fingerprint | None
+    status: str
+    healed_at: str
+    replay_count: int = 0
+    last_replayed_at: str = ""
+
+
+class MemoryStore(ABC):
+    @abstractmethod
+    def fingerprint(self, element: str, url: str) -> Fingerprint | None:
+        """The element's last recorded fingerprint at that address."""
+
+    @abstractmethod
+    def save_fingerprint(self, element: str, url: str, fingerprint: Fingerprint) -> None:
+        """Records (or replaces) the element's fingerprint at that address."""
+
+    @abstractmethod
+    def healing(self, element: str, url: str, original_selector: str) -> StoredHealing | None:
+        """The stored healing of that selector, whatever its status."""
+
+    @abstractmethod
+    def save_healing(self, element: str, url: str, original_selector: str, healed_selector: str,
+                     fingerprint: Fingerprint | None, status: str = ACTIVE) -> None:
+        """Records (or replaces) a healing; its replay count starts again at 0."""
+
+    @abstractmethod
+    def set_status(self, element: str, url: str, original_selector: str, status: str) -> None:
+        """Changes a stored healing's status; nothing happens when there is none."""
+
+    @abstractmethod
+    def count_replay(self, element: str, url: str, original_selector: str) -> None:
+        """One more successful replay of a stored healing."""
+
+    @abstractmethod
+    def close(self) -> None:
+        """Releases the backend's connection; the store is not used afterwards."""
+
+
+def now() -> str:
+    return datetime.now(timezone.utc).isoformat(timespec="seconds")

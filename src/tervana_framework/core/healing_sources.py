@@ -1,0 +1,116 @@
+"""Where a replacement for a broken selector can come from, cheapest first.
+
+- a replay: the healing stored by an earlier run for this selector, tried with one short check;
+- the memory: the live candidate that best resembles the element's remembered fingerprint;
+- the AI: the healing manager's `attempt_heal`, unchanged.
+
+Each source proposes a `Candidate` (selector and the live element's fingerprint); the element
+locator puts every proposal through the heal guard before it is used.
+"""
+
+from dataclasses import dataclass
+
+from playwright.sync_api import Error as PlaywrightError
+
+from .element_memory import ElementMemory, Fingerprint, fingerprint_of, similarity
+from .element_memory.fingerprint import candidates_on, unique_selectors
+from .heal_guard import RESEMBLANCE_FLOOR, refusal
+from .healing_events import AI, MEMORY, REPLAY
+
+LEAD = 0.1  # how far the best memory candidate must score above the runner-up
+DEFAULT_THRESHOLD = 0.7
+
+
+@dataclass
+class HealRequest:
+    page: object
+    healer: object
+    memory: ElementMemory | None
+    key: str             # "page.element"
+    element: str         # the page-object name of the element
+    failed_selector: str
+    action: str          # click, fill, select, text, wait_for
+    action_context: str  # the phrase the healer is given
+    step_text: str = ""
+    scenario_name: str = ""
+    feature_name: str = ""
+
+    def register(self, selector: str) -> None:
+        """A healing made outside `attempt_heal`, in the manager's healing log like its own."""
+        self.healer._register_healing(
+            failed_selector=self.failed_selector, suggested_selector=selector, element_name=self.element,
+            action_context=self.action_context, step_text=self.step_text, scenario_name=self.scenario_name,
+            feature_name=self.feature_name, page_url=str(self.page.url), success=True)
+
+
+@dataclass
+class Candidate:
+    selector: str
+    source: str                      # AI, MEMORY or REPLAY
+    live: Fingerprint | None         # the element the selector finds now
+    remembered: Fingerprint | None   # what it should resemble, when known
+    score: float | None = None       # its similarity to `remembered`
+
+
+def replay(request: HealRequest) -> Candidate | None:
+    """The stored healing, when its selector still finds an element like the healed one."""
+    stored = request.memory.replayable(request.key, str(request.page.url), request.failed_selector)
+    if stored is None:
+        return None
+    live = _examine(request.page, stored.healed_selector)
+    score = similarity(stored.fingerprint, live) if live and stored.fingerprint else None
+    if live is None or (score is not None and score < RESEMBLANCE_FLOOR):
+        request.memory.mark_stale(request.key, str(request.page.url), request.failed_selector)
+        return None
+    return Candidate(stored.healed_selector, REPLAY, live, stored.fingerprint, score)
+
+
+def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
+    """The live candidate that resembles the remembered element clearly best, with a unique selector."""
+    try:
+        return _best_match(request, remembered)
+    except PlaywrightError:  # the page changed under the scan: leave it to the AI
+        return None
+
+
+def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
+    threshold = getattr(request.healer, "confidence_threshold", DEFAULT_THRESHOLD)
+    scored = sorted(((similarity(remembered, live), position, live)
+                     for position, live in enumerate(candidates_on(request.page, remembered.tag))
+                     if refusal(request.action, request.element, request.failed_selector, live) is None),
+                    key=lambda item: item[0], reverse=True)
+    if not scored:
+        return None
+    best, position, _ = scored[0]
+    runner_up = scored[1][0] if len(scored) > 1 else 0.0
+    if best < threshold or best - runner_up < LEAD:
+        return None
+    healer = request.healer
+    for selector in unique_selectors(request.page, remembered.tag, position):
+        if healer._is_valid_selector(selector) and healer._verify_selector(request.page, selector) \
+                and healer._verified_nth_index is None:
+            # The guard judges what the selector finds now, should the page have moved meanwhile.
+            return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best)
+    return None
+
+
+def from_ai(request: HealRequest, remembered: Fingerprint | None) -> Candidate | None:
+    """The healing manager's verified answer, with the element it points at."""
+    suggestion = request.healer.attempt_heal(
+        request.page, request.failed_selector, request.element, request.action_context,
+        request.step_text, request.scenario_name, request.feature_name)
+    if not suggestion:
+        return None
+    live = _examine(request.page, suggestion)
+    score = similarity(remembered, live) if live and remembered else None
+    return Candidate(suggestion, AI, live, remembered, score)
+
+
+def _examine(page, selector: str) -> Fingerprint | None:
+    """The fingerprint of the selector's first element now, without waiting; None when none."""
+    locator = page.locator(selector)
+    try:
+        return fingerprint_of(locator) if locator.count() else None
+    except PlaywrightError:  # detached meanwhile, or a selector the page cannot read
+        return None
+

@@ -1,0 +1,98 @@
+"""The heal guard on live elements in headless Chromium: a healed selector that points at a
+neighbour, the opposite control, a sibling field or a container is refused; the right element,
+renamed, moved or in another language, is let through."""
+
+import pytest
+
+from tervana_framework.core.element_memory import fingerprint_of
+from tervana_framework.core.heal_guard import refusal
+
+PAGE = """
+<header id="top"><a href="/">Home</a><button id="menu">Menu</button></header>
+<section id="account">
+  <button id="delete-address" class="btn danger">Delete address</button>
+  <button id="remove-acct" class="btn danger">Delete account</button>
+  <button id="submit-order">Submit order</button>
+  <button id="eliminar-direccion">Eliminar dirección</button>
+  <button id="borrar-cuenta">Borrar cuenta</button>
+  <button id="signin">Entrar</button>
+</section>
+<form id="address">
+  <label for="street">Street</label><input id="street" name="street">
+  <label for="line-2">Street (line 2)</label><input id="line-2" name="street2">
+  <label for="city">City</label><input id="city" disabled>
+  <input id="code" readonly aria-label="Postal code">
+  <div id="notes" contenteditable="true"></div>
+  <select id="country"><option>ES</option></select>
+  <div id="size" role="combobox" aria-label="Size"></div>
+  <button id="save">Save</button>
+</form>
+<div id="card"><button id="only">Open card</button></div>
+<button id="pay3">Pay now</button>
+<label id="terms-label"><input type="checkbox" id="terms"> Accept the terms</label>
+"""
+
+
+@pytest.fixture(scope="module")
+def guard_page(browser):
+    context = browser.new_context()
+    page = context.new_page()
+    page.set_content(PAGE)
+    yield page
+    context.close()
+
+
+@pytest.mark.parametrize("action, element, failed, healed, reason", [
+    # distinguishing words
+    ("click", "delete_account", "#delete-account", "#delete-address", "'address' where 'account' was wanted"),
+    ("click", "cancel_order", "#cancel-order", "#submit-order", "'submit' where 'cancel' was wanted"),
+    ("click", "delete_account", "#btnDeleteAccount", "#eliminar-direccion", "where 'account' was wanted"),
+    ("fill", "street2", "#street2", "#street", "the wanted element is number 2"),
+    ("fill", "street", "#street-old", "#line-2", "the candidate is number 2"),
+    # the action cannot be taken on it
+    ("fill", "email", "#email", "#save", "a fill needs an editable field, and this is <button id='save'>"),
+    ("fill", "city", "#town", "#city", "is disabled"),
+    ("fill", "postal_code", "#zip", "#code", "is read-only"),
+    ("select", "country", "#land", "#street", "a select needs a <select>, listbox or combobox"),
+    ("click", "save", "#save-old", "#address", "a click would land on <form id='address'>"),
+    ("click", "menu", "#hamburger", "#top", "a click would land on <header id='top'>, a container of 2"),
+], ids=["neighbour", "opposite", "spanish-neighbour", "sibling-field", "numbered-sibling", "fill-button",
+        "disabled", "read-only", "select-input", "form", "header"])
+def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element, failed, healed, reason):
+    found = refusal(action, element, failed, fingerprint_of(guard_page.locator(healed)))
+    assert found is not None and reason in found, found
+
+
+@pytest.mark.parametrize("action, element, failed, healed", [
+    ("click", "delete_account", "#delete-account", "#remove-acct"),
+    ("click", "delete_account", "[data-testid='delete-account']", "#borrar-cuenta"),
+    ("click", "login_button", "#btn-login-old", "#signin"),
+    ("fill", "street2", "#address-line-2", "#line-2"),
+    ("fill", "street", "#street-old", "#street"),
+    ("fill", "notes", "#comments", "#notes"),
+    ("select", "country", "#land", "#country"),
+    ("select", "size", "#size-picker", "#size"),
+    ("click", "open_card", "#card-open", "#card"),     # a wrapper of one control is still that control
+    ("click", "terms", "#accept", "#terms-label"),
+    ("text", "section_title", "#title", "#account"),   # reading text may take any element
+    ("click", "pay_button", "#pay", "#pay3"),          # a number in the id alone is no ordinal
+], ids=["renamed", "spanish", "synonym", "numbered", "plain", "contenteditable", "select", "combobox",
+        "wrapper", "label", "text", "versioned-id"])
+def test_the_right_element_passes(guard_page, action, element, failed, healed):
+    assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
+
+
+def test_an_element_unlike_its_remembered_fingerprint_is_refused(guard_page):
+    remembered = fingerprint_of(guard_page.locator("#remove-acct"))
+    assert refusal("click", "primary", "#primary", fingerprint_of(guard_page.locator("#remove-acct")),
+                   remembered) is None
+    found = refusal("click", "primary", "#primary", fingerprint_of(guard_page.locator("#signin")), remembered)
+    assert found is not None and found.startswith("it resembles the remembered element only 0.")
+
+
+def test_a_menu_button_turned_icon_keeps_its_name_through_its_aria_label(page):
+    header = '<header id="top"><a href="/">Home</a>{}</header>'
+    page.set_content(header.format('<button id="menu">Menu</button>'))
+    menu = fingerprint_of(page.locator("#menu"))
+    page.set_content(header.format('<button id="nav-toggle" aria-label="Menu">&#9776;</button>'))
+    assert refusal("click", "menu", "#menu", fingerprint_of(page.locator("#nav-toggle")), menu) is None
