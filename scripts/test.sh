@@ -12,7 +12,7 @@ if [ -z "${TERVANA_TEST_POSTGRES_URL:-}" ] && ! command -v pg_virtualenv >/dev/n
 fi
 if [ -z "${TERVANA_TEST_POSTGRES_URL:-}" ] && command -v pg_virtualenv >/dev/null 2>&1; then
     # pg_virtualenv exports PG* for the cluster it made; the tests take them as one URL.
-    exec pg_virtualenv sh -c 'TERVANA_TEST_POSTGRES_URL="postgresql://$PGUSER:$PGPASSWORD@$PGHOST:$PGPORT/$PGDATABASE" \
+    exec pg_virtualenv -o fsync=off sh -c 'TERVANA_TEST_POSTGRES_URL="postgresql://$PGUSER:$PGPASSWORD@$PGHOST:$PGPORT/$PGDATABASE" \
         exec "$0" -X dev -W error -m pytest "$@"' "$python" "$@"
 fi
 exec "$python" -X dev -W error -m pytest "$@"
