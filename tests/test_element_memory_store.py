@@ -11,12 +11,13 @@ import textwrap
 import pytest
 
 from tervana_framework.core.element_memory import (ACTIVE, DOUBTFUL, STALE, ElementMemory, Fingerprint,
-                                                   SqliteStore, StoreError)
+                                                   PostgresStore, SqliteStore, StoreError)
 from tervana_framework.core.element_memory import sqlite_store
 from tervana_framework.core.element_memory.fingerprint import Ancestor
 from tervana_framework.core.healing_events import AI, HEALED, REPLAY, HealingEvent
 
 from behave_runs import SRC
+from postgres_server import fresh_database
 
 URL = "https://shop.example/account"
 BUTTON = Fingerprint(tag="button", id="delete-account", classes=["btn", "danger"], text="Delete account",
@@ -27,7 +28,11 @@ def open_sqlite(tmp_path):
     return SqliteStore.open(tmp_path / "memory" / "healing.sqlite")
 
 
-BACKENDS = {"sqlite": open_sqlite}
+def open_postgres(tmp_path):
+    return PostgresStore.open(fresh_database())
+
+
+BACKENDS = {"sqlite": open_sqlite, "postgres": open_postgres}
 
 
 @pytest.fixture(params=sorted(BACKENDS))

@@ -3,11 +3,15 @@ ones (two behave processes at once) replay the stored healing without asking it.
 
 import json
 import os
-import sqlite3
 import subprocess
 import sys
 
+import pytest
+
+from tervana_framework.core.element_memory import open_store
+
 from behave_runs import SRC, write_project
+from postgres_server import fresh_database
 
 PROJECT = {
     "features/environment.py": "from tervana_framework.stephook import *  # noqa: F401,F403\n",
@@ -63,19 +67,24 @@ def attempts(report):
     return [(a["source"], a["outcome"], a["healed_selector"], len(a["suggestions"])) for a in data["attempts"]]
 
 
-def test_a_healing_is_made_once_and_replayed_by_later_parallel_runs(tmp_path):
+STORES = {"sqlite": lambda tmp_path: tmp_path / "memory" / "healing.sqlite",
+          "postgres": lambda tmp_path: fresh_database()}
+
+
+@pytest.mark.parametrize("backend", sorted(STORES))
+def test_a_healing_is_made_once_and_replayed_by_later_parallel_runs(tmp_path, backend):
     project = write_project(tmp_path / "project", PROJECT)
-    store = tmp_path / "memory" / "healing.sqlite"
+    store = STORES[backend](tmp_path)
     finished(behave(project, store, tmp_path / "r0"))
     assert attempts(tmp_path / "r0") == [("ai", "healed", "#close-account", 1)]
 
     later = [behave(project, store, tmp_path / f"r{i}") for i in (1, 2)]
     for i, _ in enumerate(map(finished, later), start=1):
         assert attempts(tmp_path / f"r{i}") == [("replay", "healed", "#close-account", 1)]
-    with sqlite3.connect(store) as db:
-        assert db.execute("SELECT healed_selector, status, replay_count FROM healings").fetchall() == [
-            ("#close-account", "active", 2)]
-    db.close()
+    memory = open_store(store)
+    stored = memory.healing("account.delete_account", "about:blank", "#delete-account")
+    memory.close()
+    assert (stored.healed_selector, stored.status, stored.replay_count) == ("#close-account", "active", 2)
 
 
 def test_a_damaged_memory_file_costs_one_warning_and_not_the_run(tmp_path):

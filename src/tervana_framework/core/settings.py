@@ -54,6 +54,17 @@ class Location(Kind):
         return Path(text), ""
 
 
+class StoreLocation(Location):
+    """A SQLite file, or a PostgreSQL URL kept as text (a path would fold its "//")."""
+
+    allowed = "a path or a postgresql:// URL"
+
+    def read(self, text):
+        if text.lower().startswith(("postgresql://", "postgres://")):
+            return text, ""
+        return super().read(text)
+
+
 @dataclass(frozen=True)
 class Whole(Kind):
     """A whole number as int() reads it, from `low` to `high` (no upper end when None)."""
@@ -180,7 +191,7 @@ class Settings:
     healed_element_screenshots: bool = setting("HEALED_ELEMENT_SCREENSHOTS", True, Flag())
     screenshot_on_failure: bool = setting("SCREENSHOT_ON_FAILURE", False, Flag())
     trace_on_failure: bool = setting("TRACE_ON_FAILURE", False, Flag())
-    healing_store: Path | None = setting("SELF_HEALING_STORE", Path(".tervana/healing.sqlite"), Location(),
+    healing_store: Path | str | None = setting("SELF_HEALING_STORE", Path(".tervana/healing.sqlite"), StoreLocation(),
                                          when_empty=None)  # empty: no element memory
 
     @classmethod

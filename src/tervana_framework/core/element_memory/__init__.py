@@ -19,7 +19,9 @@ from .fingerprint import Fingerprint, fingerprint_of
 from .memory import ElementMemory, page_address
 from .similarity import similarity
 from .store import ACTIVE, DOUBTFUL, STALE, MemoryStore, StoredHealing, StoreError
+from .postgres_store import PostgresStore
 from .sqlite_store import SqliteStore
+from .stores import open_store
 
-__all__ = ["ACTIVE", "DOUBTFUL", "STALE", "ElementMemory", "Fingerprint", "MemoryStore", "SqliteStore",
-           "StoreError", "StoredHealing", "fingerprint_of", "page_address", "similarity"]
+__all__ = ["ACTIVE", "DOUBTFUL", "STALE", "ElementMemory", "Fingerprint", "MemoryStore", "PostgresStore", "SqliteStore",
+           "StoreError", "StoredHealing", "fingerprint_of", "open_store", "page_address", "similarity"]

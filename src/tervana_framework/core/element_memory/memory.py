@@ -12,7 +12,7 @@ from urllib.parse import urlsplit, urlunsplit
 
 from ..healing_events import HEALED, REPLAY, HealingEvent
 from .fingerprint import Fingerprint
-from .sqlite_store import SqliteStore
+from .stores import open_store
 from .store import ACTIVE, DOUBTFUL, STALE, MemoryStore, StoredHealing, StoreError
 
 _LOGGER = logging.getLogger("tervana_framework")
@@ -43,11 +43,12 @@ class ElementMemory:
 
     @classmethod
     def open(cls, path, logger: logging.Logger | None = None) -> "ElementMemory | None":
-        """The memory in the SQLite file at `path`; None when `path` is empty or the file unusable."""
+        """The memory at `path` (a SQLite file, or a PostgreSQL URL); None when `path` is empty
+        or the store unusable."""
         if not path or not str(path).strip():
             return None
         try:
-            return cls(SqliteStore.open(path), logger)
+            return cls(open_store(path), logger)
         except StoreError as error:
             (logger or _LOGGER).warning(_unavailable(error))
             return None

@@ -1,0 +1,164 @@
+"""The element memory in a PostgreSQL database, shared by many runners at once.
+
+The same tables and columns as the SQLite file, prefixed `tervana_` since the database may hold
+other things. Every write is one statement in its own transaction: fingerprints and healings
+are upserts (`ON CONFLICT ... DO UPDATE`), a replay is `replay_count + 1` under the row's lock,
+so concurrent runners never lose a healing nor a replay. The schema version lives in
+`tervana_schema`; `MIGRATIONS[n]` brings a database from version n-1 to n under a transaction
+advisory lock, so runners starting together upgrade it once. psycopg 3 is an optional extra
+(`pip install 'tervana-framework[postgres]'`), imported only when such a store is opened.
+
+The address's password never leaves this module: errors name the address with it masked.
+"""
+
+import json
+from urllib.parse import urlsplit, urlunsplit
+
+from .sqlite_store import _fingerprint
+from .store import ACTIVE, MemoryStore, StoredHealing, StoreError, now
+
+SCHEMES = ("postgresql", "postgres")
+SCHEMA_VERSION = 1
+MIGRATIONS: dict[int, tuple[str, ...]] = {
+    1: (
+        """CREATE TABLE tervana_fingerprints (
+               element TEXT NOT NULL, url TEXT NOT NULL, data TEXT NOT NULL,
+               recorded_at TEXT NOT NULL, PRIMARY KEY (element, url))""",
+        """CREATE TABLE tervana_healings (
+               element TEXT NOT NULL, url TEXT NOT NULL, original_selector TEXT NOT NULL,
+               healed_selector TEXT NOT NULL, fingerprint TEXT, status TEXT NOT NULL,
+               healed_at TEXT NOT NULL, replay_count INTEGER NOT NULL DEFAULT 0,
+               last_replayed_at TEXT NOT NULL DEFAULT '',
+               PRIMARY KEY (element, url, original_selector))""",
+    ),
+}
+CONNECT_TIMEOUT_S = 5
+_MIGRATION_LOCK = 0x7465727661  # any constant shared by every runner of this framework
+
+
+def is_postgres_url(location: str) -> bool:
+    return urlsplit(str(location).strip()).scheme.lower() in SCHEMES
+
+
+def masked(url: str) -> str:
+    """The address with its password replaced by '***'."""
+    parts = urlsplit(url)
+    credentials, at, host = parts.netloc.rpartition("@")
+    if not at or ":" not in credentials:
+        return url
+    user = credentials.split(":", 1)[0]
+    return urlunsplit(parts._replace(netloc=f"{user}:***@{host}"))
+
+
+class PostgresStore(MemoryStore):
+    def __init__(self, connection, url: str):
+        self._db = connection
+        self._url = url
+        self.location = masked(url)
+
+    @classmethod
+    def open(cls, url: str) -> "PostgresStore":
+        url = str(url).strip()
+        try:
+            import psycopg
+        except ImportError as error:
+            raise StoreError(f"{masked(url)}: a PostgreSQL store needs psycopg 3 "
+                             f"(pip install 'tervana-framework[postgres]')") from error
+        connection = None
+        try:
+            connection = psycopg.connect(url, autocommit=True, connect_timeout=CONNECT_TIMEOUT_S)
+            migrate(connection)
+        except (psycopg.Error, ValueError, StoreError) as error:
+            if connection is not None:
+                connection.close()
+            raise StoreError(_describe(url, error)) from None
+        return cls(connection, url)
+
+    def fingerprint(self, element, url):
+        row = self._read("SELECT data FROM tervana_fingerprints WHERE element = %s AND url = %s",
+                         element, url)
+        return _fingerprint(row[0]) if row else None
+
+    def save_fingerprint(self, element, url, fingerprint):
+        self._write("INSERT INTO tervana_fingerprints VALUES (%s, %s, %s, %s)"
+                    " ON CONFLICT (element, url) DO UPDATE"
+                    " SET data = EXCLUDED.data, recorded_at = EXCLUDED.recorded_at",
+                    element, url, json.dumps(fingerprint.to_dict()), now())
+
+    def healing(self, element, url, original_selector):
+        row = self._read(
+            "SELECT healed_selector, fingerprint, status, healed_at, replay_count, last_replayed_at"
+            " FROM tervana_healings WHERE element = %s AND url = %s AND original_selector = %s",
+            element, url, original_selector)
+        if row is None:
+            return None
+        healed, fingerprint, status, healed_at, replays, replayed_at = row
+        return StoredHealing(element, url, original_selector, healed, _fingerprint(fingerprint),
+                             status, healed_at, replays, replayed_at)
+
+    def save_healing(self, element, url, original_selector, healed_selector, fingerprint, status=ACTIVE):
+        data = json.dumps(fingerprint.to_dict()) if fingerprint is not None else None
+        self._write("INSERT INTO tervana_healings VALUES (%s, %s, %s, %s, %s, %s, %s, 0, '')"
+                    " ON CONFLICT (element, url, original_selector) DO UPDATE"
+                    " SET healed_selector = EXCLUDED.healed_selector, fingerprint = EXCLUDED.fingerprint,"
+                    " status = EXCLUDED.status, healed_at = EXCLUDED.healed_at,"
+                    " replay_count = 0, last_replayed_at = ''",
+                    element, url, original_selector, healed_selector, data, status, now())
+
+    def set_status(self, element, url, original_selector, status):
+        self._write("UPDATE tervana_healings SET status = %s"
+                    " WHERE element = %s AND url = %s AND original_selector = %s",
+                    status, element, url, original_selector)
+
+    def count_replay(self, element, url, original_selector):
+        self._write("UPDATE tervana_healings SET replay_count = replay_count + 1, last_replayed_at = %s"
+                    " WHERE element = %s AND url = %s AND original_selector = %s",
+                    now(), element, url, original_selector)
+
+    def close(self):
+        self._db.close()
+
+    def _read(self, sql, *values):
+        import psycopg
+        try:
+            return self._db.execute(sql, values).fetchone()
+        except psycopg.Error as error:
+            raise StoreError(_describe(self._url, error)) from None
+
+    def _write(self, sql, *values):
+        import psycopg
+        try:
+            with self._db.transaction():
+                self._db.execute(sql, values)
+        except psycopg.Error as error:
+            raise StoreError(_describe(self._url, error)) from None
+
+
+def migrate(connection) -> None:
+    """Brings the database to SCHEMA_VERSION; refuses one from a newer version."""
+    with connection.transaction():
+        connection.execute("SELECT pg_advisory_xact_lock(%s)", (_MIGRATION_LOCK,))
+        connection.execute("CREATE TABLE IF NOT EXISTS tervana_schema (version INTEGER NOT NULL)")
+        row = connection.execute("SELECT max(version) FROM tervana_schema").fetchone()
+        version = row[0] or 0
+        if version > SCHEMA_VERSION:
+            raise StoreError(f"written by a newer version of the framework (schema {version}, "
+                             f"this one knows up to {SCHEMA_VERSION}); left untouched")
+        for step in range(version + 1, SCHEMA_VERSION + 1):
+            for statement in MIGRATIONS[step]:
+                connection.execute(statement)
+            connection.execute("DELETE FROM tervana_schema")
+            connection.execute("INSERT INTO tervana_schema VALUES (%s)", (step,))
+
+
+def _describe(url: str, error: Exception) -> str:
+    text = " ".join(str(error).split())
+    password = _password(url)
+    if password:
+        text = text.replace(password, "***")
+    return f"{masked(url)}: {text}"
+
+
+def _password(url: str) -> str:
+    credentials, at, _ = urlsplit(url).netloc.rpartition("@")
+    return credentials.partition(":")[2] if at else ""
