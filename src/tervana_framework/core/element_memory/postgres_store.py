@@ -11,26 +11,16 @@ advisory lock, so runners starting together upgrade it once. psycopg 3 is an opt
 The address's password never leaves this module: errors name the address with it masked.
 """
 
-import json
 from urllib.parse import urlsplit, urlunsplit
 
-from .sqlite_store import _fingerprint
-from .store import ACTIVE, MemoryStore, StoredHealing, StoreError, now
+from .store import (ACTIVE, FINGERPRINT_COLUMNS, HEALING_COLUMNS, HEALING_FIELDS, MemoryStore, StoreError,
+                    fingerprint_from_json, fingerprint_to_json, now, stored_healing)
 
 SCHEMES = ("postgresql", "postgres")
 SCHEMA_VERSION = 1
 MIGRATIONS: dict[int, tuple[str, ...]] = {
-    1: (
-        """CREATE TABLE tervana_fingerprints (
-               element TEXT NOT NULL, url TEXT NOT NULL, data TEXT NOT NULL,
-               recorded_at TEXT NOT NULL, PRIMARY KEY (element, url))""",
-        """CREATE TABLE tervana_healings (
-               element TEXT NOT NULL, url TEXT NOT NULL, original_selector TEXT NOT NULL,
-               healed_selector TEXT NOT NULL, fingerprint TEXT, status TEXT NOT NULL,
-               healed_at TEXT NOT NULL, replay_count INTEGER NOT NULL DEFAULT 0,
-               last_replayed_at TEXT NOT NULL DEFAULT '',
-               PRIMARY KEY (element, url, original_selector))""",
-    ),
+    1: (f"CREATE TABLE tervana_fingerprints ({FINGERPRINT_COLUMNS})",
+        f"CREATE TABLE tervana_healings ({HEALING_COLUMNS})"),
 }
 CONNECT_TIMEOUT_S = 5
 _MIGRATION_LOCK = 0x7465727661  # any constant shared by every runner of this framework
@@ -77,27 +67,22 @@ class PostgresStore(MemoryStore):
     def fingerprint(self, element, url):
         row = self._read("SELECT data FROM tervana_fingerprints WHERE element = %s AND url = %s",
                          element, url)
-        return _fingerprint(row[0]) if row else None
+        return fingerprint_from_json(row[0]) if row else None
 
     def save_fingerprint(self, element, url, fingerprint):
         self._write("INSERT INTO tervana_fingerprints VALUES (%s, %s, %s, %s)"
                     " ON CONFLICT (element, url) DO UPDATE"
                     " SET data = EXCLUDED.data, recorded_at = EXCLUDED.recorded_at",
-                    element, url, json.dumps(fingerprint.to_dict()), now())
+                    element, url, fingerprint_to_json(fingerprint), now())
 
     def healing(self, element, url, original_selector):
-        row = self._read(
-            "SELECT healed_selector, fingerprint, status, healed_at, replay_count, last_replayed_at"
-            " FROM tervana_healings WHERE element = %s AND url = %s AND original_selector = %s",
-            element, url, original_selector)
-        if row is None:
-            return None
-        healed, fingerprint, status, healed_at, replays, replayed_at = row
-        return StoredHealing(element, url, original_selector, healed, _fingerprint(fingerprint),
-                             status, healed_at, replays, replayed_at)
+        row = self._read(f"SELECT {HEALING_FIELDS} FROM tervana_healings"
+                         " WHERE element = %s AND url = %s AND original_selector = %s",
+                         element, url, original_selector)
+        return stored_healing(element, url, original_selector, row)
 
     def save_healing(self, element, url, original_selector, healed_selector, fingerprint, status=ACTIVE):
-        data = json.dumps(fingerprint.to_dict()) if fingerprint is not None else None
+        data = fingerprint_to_json(fingerprint)
         self._write("INSERT INTO tervana_healings VALUES (%s, %s, %s, %s, %s, %s, %s, 0, '')"
                     " ON CONFLICT (element, url, original_selector) DO UPDATE"
                     " SET healed_selector = EXCLUDED.healed_selector, fingerprint = EXCLUDED.fingerprint,"

@@ -7,27 +7,17 @@ inside one transaction, so two processes opening an old file at once upgrade it 
 written by a newer version, or one that is not an SQLite database, is left untouched.
 """
 
-import json
 import sqlite3
 from contextlib import contextmanager, suppress
 from pathlib import Path
 
-from .fingerprint import Fingerprint
-from .store import ACTIVE, MemoryStore, StoredHealing, StoreError, now
+from .store import (ACTIVE, FINGERPRINT_COLUMNS, HEALING_COLUMNS, HEALING_FIELDS, MemoryStore, StoreError,
+                    fingerprint_from_json, fingerprint_to_json, now, stored_healing)
 
 SCHEMA_VERSION = 1
 MIGRATIONS: dict[int, tuple[str, ...]] = {
-    1: (
-        """CREATE TABLE fingerprints (
-               element TEXT NOT NULL, url TEXT NOT NULL, data TEXT NOT NULL,
-               recorded_at TEXT NOT NULL, PRIMARY KEY (element, url))""",
-        """CREATE TABLE healings (
-               element TEXT NOT NULL, url TEXT NOT NULL, original_selector TEXT NOT NULL,
-               healed_selector TEXT NOT NULL, fingerprint TEXT, status TEXT NOT NULL,
-               healed_at TEXT NOT NULL, replay_count INTEGER NOT NULL DEFAULT 0,
-               last_replayed_at TEXT NOT NULL DEFAULT '',
-               PRIMARY KEY (element, url, original_selector))""",
-    ),
+    1: (f"CREATE TABLE fingerprints ({FINGERPRINT_COLUMNS})",
+        f"CREATE TABLE healings ({HEALING_COLUMNS})"),
 }
 BUSY_TIMEOUT_S = 10.0
 
@@ -56,25 +46,20 @@ class SqliteStore(MemoryStore):
 
     def fingerprint(self, element, url):
         row = self._read("SELECT data FROM fingerprints WHERE element = ? AND url = ?", element, url)
-        return _fingerprint(row[0]) if row else None
+        return fingerprint_from_json(row[0]) if row else None
 
     def save_fingerprint(self, element, url, fingerprint):
         self._write("INSERT OR REPLACE INTO fingerprints VALUES (?, ?, ?, ?)",
-                    element, url, json.dumps(fingerprint.to_dict()), now())
+                    element, url, fingerprint_to_json(fingerprint), now())
 
     def healing(self, element, url, original_selector):
-        row = self._read(
-            "SELECT healed_selector, fingerprint, status, healed_at, replay_count, last_replayed_at"
-            " FROM healings WHERE element = ? AND url = ? AND original_selector = ?",
-            element, url, original_selector)
-        if row is None:
-            return None
-        healed, fingerprint, status, healed_at, replays, replayed_at = row
-        return StoredHealing(element, url, original_selector, healed, _fingerprint(fingerprint),
-                             status, healed_at, replays, replayed_at)
+        row = self._read(f"SELECT {HEALING_FIELDS} FROM healings"
+                         " WHERE element = ? AND url = ? AND original_selector = ?",
+                         element, url, original_selector)
+        return stored_healing(element, url, original_selector, row)
 
     def save_healing(self, element, url, original_selector, healed_selector, fingerprint, status=ACTIVE):
-        data = json.dumps(fingerprint.to_dict()) if fingerprint is not None else None
+        data = fingerprint_to_json(fingerprint)
         self._write("INSERT OR REPLACE INTO healings VALUES (?, ?, ?, ?, ?, ?, ?, 0, '')",
                     element, url, original_selector, healed_selector, data, status, now())
 
@@ -137,10 +122,3 @@ def _refuse_newer(version: int) -> None:
 
 def _version(connection) -> int:
     return connection.execute("PRAGMA user_version").fetchone()[0]
-
-
-def _fingerprint(data: str | None) -> Fingerprint | None:
-    try:
-        return Fingerprint.from_dict(json.loads(data)) if data else None
-    except (ValueError, TypeError, AttributeError):  # a damaged row is as good as none
-        return None

@@ -5,6 +5,7 @@ its query string. A backend raises `StoreError` for any failure of its own, so t
 turn itself off with one warning whatever the backend.
 """
 
+import json
 from abc import ABC, abstractmethod
 from dataclasses import dataclass
 from datetime import datetime, timezone
@@ -15,6 +16,17 @@ from .fingerprint import Fingerprint
 ACTIVE = "active"      # replayed when the page-object selector finds nothing
 STALE = "stale"        # its selector found nothing, or no longer the remembered element
 DOUBTFUL = "doubtful"  # a scenario failed after using it: not replayed until healed again
+
+
+# The two tables every backend keeps, as plain SQL column lists (the same in each dialect).
+FINGERPRINT_COLUMNS = """element TEXT NOT NULL, url TEXT NOT NULL, data TEXT NOT NULL,
+    recorded_at TEXT NOT NULL, PRIMARY KEY (element, url)"""
+HEALING_COLUMNS = """element TEXT NOT NULL, url TEXT NOT NULL, original_selector TEXT NOT NULL,
+    healed_selector TEXT NOT NULL, fingerprint TEXT, status TEXT NOT NULL,
+    healed_at TEXT NOT NULL, replay_count INTEGER NOT NULL DEFAULT 0,
+    last_replayed_at TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (element, url, original_selector)"""
+HEALING_FIELDS = "healed_selector, fingerprint, status, healed_at, replay_count, last_replayed_at"
 
 
 class StoreError(Exception):
@@ -67,3 +79,23 @@ class MemoryStore(ABC):
 
 def now() -> str:
     return datetime.now(timezone.utc).isoformat(timespec="seconds")
+
+
+def fingerprint_from_json(data: str | None) -> Fingerprint | None:
+    try:
+        return Fingerprint.from_dict(json.loads(data)) if data else None
+    except (ValueError, TypeError, AttributeError):  # a damaged row is as good as none
+        return None
+
+
+def fingerprint_to_json(fingerprint: Fingerprint | None) -> str | None:
+    return json.dumps(fingerprint.to_dict()) if fingerprint is not None else None
+
+
+def stored_healing(element: str, url: str, original_selector: str, row) -> StoredHealing | None:
+    """A healing from a row of HEALING_FIELDS, or None for no row."""
+    if row is None:
+        return None
+    healed, fingerprint, status, healed_at, replays, replayed_at = row
+    return StoredHealing(element, url, original_selector, healed, fingerprint_from_json(fingerprint),
+                         status, healed_at, replays, replayed_at)
