@@ -21,7 +21,13 @@ bool has_exact_type(PyObject* value, ArgType type) {
     return true;
 }
 
-Py_ssize_t find_param(std::span<const Param> params, PyObject* keyword) {
+// Callers mostly pass keywords in parameter order, so the expected
+// position is tried first.
+Py_ssize_t find_param(std::span<const Param> params, PyObject* keyword, std::size_t expected) {
+    if (expected < params.size() &&
+        PyUnicode_CompareWithASCIIString(keyword, params[expected].name) == 0) {
+        return static_cast<Py_ssize_t>(expected);
+    }
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (PyUnicode_CompareWithASCIIString(keyword, params[i].name) == 0) {
             return static_cast<Py_ssize_t>(i);
@@ -36,7 +42,8 @@ bool bind_keywords(const char* func, std::span<const Param> params,
     const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
     for (Py_ssize_t k = 0; k < nkw; ++k) {
         PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
-        const Py_ssize_t index = find_param(params, keyword);
+        const Py_ssize_t index =
+            find_param(params, keyword, static_cast<std::size_t>(nargs + k));
         if (index < 0) {
             PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
                          func, keyword);

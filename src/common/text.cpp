@@ -1,24 +1,68 @@
 #include "common/text.hpp"
 
+#include <cstring>
+
 #include "common/call.hpp"
 
 namespace common {
+namespace {
 
-Ref str_method(PyObject* text, const char* method, std::initializer_list<PyObject*> args) {
-    return call_method(text, method, args);
+// The ASCII text with its letters mapped by `map`, or the text itself
+// when no letter changes.
+template <typename Map>
+Ref map_ascii(PyObject* text, Map map) {
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    const auto* data = static_cast<const Py_UCS1*>(PyUnicode_DATA(text));
+    Py_ssize_t first = 0;
+    while (first < length && map(data[first]) == data[first]) {
+        ++first;
+    }
+    if (first == length) {
+        return Ref::borrow(text);
+    }
+    Ref result = Ref::steal(PyUnicode_New(length, 127));
+    if (!result) {
+        return {};
+    }
+    auto* out = static_cast<Py_UCS1*>(PyUnicode_DATA(result.get()));
+    std::memcpy(out, data, static_cast<std::size_t>(first));
+    for (Py_ssize_t i = first; i < length; ++i) {
+        out[i] = map(data[i]);
+    }
+    return result;
 }
 
-int contains(PyObject* text, const char* needle) {
-    Ref piece = str(needle);
-    return piece ? PySequence_Contains(text, piece.get()) : -1;
+Py_UCS1 ascii_lower(Py_UCS1 ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; }
+Py_UCS1 ascii_upper(Py_UCS1 ch) { return ch >= 'a' && ch <= 'z' ? ch - ('a' - 'A') : ch; }
+
+// Fails with an error pending when a piece is missing; an earlier failure
+// must have set one.
+bool missing_piece() {
+    if (!PyErr_Occurred()) {
+        PyErr_SetString(PyExc_SystemError, "text piece missing without an error");
+    }
+    return false;
 }
 
-int contains_any(PyObject* text, std::span<const char* const> needles) {
-    for (const char* needle : needles) {
-        if (needle == nullptr) {
-            break;
-        }
-        const int found = contains(text, needle);
+}  // namespace
+
+Ref lower(PyObject* text, PyObject* method) {
+    if (PyUnicode_IS_ASCII(text)) {
+        return map_ascii(text, ascii_lower);
+    }
+    return call_method(text, method);
+}
+
+Ref upper(PyObject* text, PyObject* method) {
+    if (PyUnicode_IS_ASCII(text)) {
+        return map_ascii(text, ascii_upper);
+    }
+    return call_method(text, method);
+}
+
+int contains_any(PyObject* text, PyObject* const* needles, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int found = PyUnicode_Contains(text, needles[i]);
         if (found != 0) {
             return found;
         }
@@ -26,28 +70,123 @@ int contains_any(PyObject* text, std::span<const char* const> needles) {
     return 0;
 }
 
-bool TextBuilder::add(const char* literal) {
-    Ref piece = str(literal);
-    return pieces_ && piece && PyList_Append(pieces_.get(), piece.get()) == 0;
+bool equals_ascii(PyObject* text, const char* ascii) {
+    return PyUnicode_IS_ASCII(text) &&
+           static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)) == std::strlen(ascii) &&
+           std::memcmp(PyUnicode_DATA(text), ascii, std::strlen(ascii)) == 0;
+}
+
+Ref concat(PyObject* const* pieces, std::size_t count) {
+    Py_ssize_t length = 0;
+    Py_UCS4 max_char = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Py_ssize_t piece = PyUnicode_GET_LENGTH(pieces[i]);
+        if (piece > PY_SSIZE_T_MAX - length) {
+            PyErr_NoMemory();
+            return {};
+        }
+        length += piece;
+        const Py_UCS4 piece_max = PyUnicode_MAX_CHAR_VALUE(pieces[i]);
+        max_char = piece_max > max_char ? piece_max : max_char;
+    }
+    if (count == 1) {
+        return Ref::borrow(pieces[0]);
+    }
+    Ref result = Ref::steal(PyUnicode_New(length, max_char));
+    if (!result) {
+        return {};
+    }
+    const int kind = PyUnicode_KIND(result.get());
+    auto* out = static_cast<char*>(PyUnicode_DATA(result.get()));
+    Py_ssize_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PyObject* piece = pieces[i];
+        const Py_ssize_t piece_length = PyUnicode_GET_LENGTH(piece);
+        if (piece_length == 0) {
+            continue;
+        }
+        if (PyUnicode_KIND(piece) == kind) {
+            std::memcpy(out + at * kind, PyUnicode_DATA(piece),
+                        static_cast<std::size_t>(piece_length) * static_cast<std::size_t>(kind));
+        } else if (PyUnicode_CopyCharacters(result.get(), at, piece, 0, piece_length) < 0) {
+            return {};
+        }
+        at += piece_length;
+    }
+    return result;
+}
+
+namespace detail {
+
+Ref join_values(PyObject** values, Ref* owned, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (values[i] == nullptr) {
+            missing_piece();
+            return {};
+        }
+        if (!PyUnicode_CheckExact(values[i])) {
+            owned[i] = Ref::steal(PyObject_Str(values[i]));
+            if (!owned[i]) {
+                return {};
+            }
+            values[i] = owned[i].get();
+        }
+    }
+    return concat(values, count);
+}
+
+}  // namespace detail
+
+TextBuilder::~TextBuilder() {
+    for (std::size_t i = 0; i < size_; ++i) {
+        Py_DECREF(items_[i]);
+    }
+    if (items_ != inline_) {
+        PyMem_Free(items_);
+    }
+}
+
+bool TextBuilder::grow() {
+    const std::size_t capacity = capacity_ * 2;
+    auto* items = static_cast<PyObject**>(PyMem_Malloc(capacity * sizeof(PyObject*)));
+    if (items == nullptr) {
+        PyErr_NoMemory();
+        return false;
+    }
+    std::memcpy(items, items_, size_ * sizeof(PyObject*));
+    if (items_ != inline_) {
+        PyMem_Free(items_);
+    }
+    items_ = items;
+    capacity_ = capacity;
+    return true;
 }
 
 bool TextBuilder::add(PyObject* value) {
-    if (value == nullptr) {
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_SystemError, "text piece missing without an error");
-        }
+    if (failed_) {
         return false;
     }
-    Ref piece = Ref::steal(PyObject_Str(value));
-    return pieces_ && piece && PyList_Append(pieces_.get(), piece.get()) == 0;
+    if (value == nullptr) {
+        failed_ = true;
+        return missing_piece();
+    }
+    Ref piece = str_of(value);
+    if (!piece || (size_ == capacity_ && !grow())) {
+        failed_ = true;
+        return false;
+    }
+    items_[size_++] = piece.release();
+    return true;
 }
 
 Ref TextBuilder::build() {
-    Ref empty = str("");
-    if (!pieces_ || !empty) {
+    if (failed_) {
         return {};
     }
-    return Ref::steal(PyUnicode_Join(empty.get(), pieces_.get()));
+    if (size_ == 0) {
+        return Ref::steal(PyUnicode_New(0, 0));
+    }
+    return concat(items_, size_);
 }
 
 }  // namespace common
