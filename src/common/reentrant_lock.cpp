@@ -3,21 +3,27 @@
 namespace common {
 namespace {
 
-// Waits for the lock with the GIL released; signals are handled between
-// waits, and an exception from a handler ends the wait.
-bool wait_for(PyThread_type_lock lock) {
-    for (;;) {
-        PyLockStatus status;
-        Py_BEGIN_ALLOW_THREADS
-        status = PyThread_acquire_lock_timed(lock, -1, 1);
-        Py_END_ALLOW_THREADS
-        if (status == PY_LOCK_ACQUIRED) {
-            return true;
-        }
-        if (Py_MakePendingCalls() < 0) {
-            return false;
-        }
+// The turnstile starts taken, so a waiter sleeps until a release opens it.
+bool make_turnstile(ReentrantLock& lock) {
+    lock.turnstile = PyThread_allocate_lock();
+    if (lock.turnstile == nullptr) {
+        PyErr_NoMemory();
+        return false;
     }
+    PyThread_acquire_lock(lock.turnstile, NOWAIT_LOCK);
+    return true;
+}
+
+// Sleeps on the turnstile with the GIL released. Signals are handled on
+// waking; an exception from a handler ends the wait.
+bool sleep_once(ReentrantLock& lock) {
+    ++lock.waiters;
+    PyLockStatus status;
+    Py_BEGIN_ALLOW_THREADS
+    status = PyThread_acquire_lock_timed(lock.turnstile, -1, 1);
+    Py_END_ALLOW_THREADS
+    --lock.waiters;
+    return status == PY_LOCK_ACQUIRED || Py_MakePendingCalls() == 0;
 }
 
 }  // namespace
@@ -28,15 +34,12 @@ bool acquire(ReentrantLock& lock) {
         ++lock.depth;
         return true;
     }
-    if (lock.lock == nullptr) {
-        lock.lock = PyThread_allocate_lock();
-        if (lock.lock == nullptr) {
-            PyErr_NoMemory();
+    // Another thread may take the lock between a wake-up and this check:
+    // then sleep again.
+    while (lock.depth > 0) {
+        if ((lock.turnstile == nullptr && !make_turnstile(lock)) || !sleep_once(lock)) {
             return false;
         }
-    }
-    if (!PyThread_acquire_lock(lock.lock, NOWAIT_LOCK) && !wait_for(lock.lock)) {
-        return false;
     }
     lock.owner = me;
     lock.depth = 1;
@@ -46,14 +49,16 @@ bool acquire(ReentrantLock& lock) {
 void release(ReentrantLock& lock) {
     if (--lock.depth == 0) {
         lock.owner = 0;
-        PyThread_release_lock(lock.lock);
+        if (lock.waiters > 0) {
+            PyThread_release_lock(lock.turnstile);  // wakes one sleeper
+        }
     }
 }
 
 void destroy(ReentrantLock& lock) {
-    if (lock.lock != nullptr) {
-        PyThread_free_lock(lock.lock);
-        lock.lock = nullptr;
+    if (lock.turnstile != nullptr) {
+        PyThread_free_lock(lock.turnstile);
+        lock.turnstile = nullptr;
     }
 }
 

@@ -1,6 +1,10 @@
 // A re-entrant lock held in an object, as threading.RLock behaves: the
 // thread that holds it may take it again; another thread waits with the
 // GIL released, and a signal handler that raises ends the wait.
+//
+// Its state is read and written only with the GIL held, so taking a free
+// lock costs no system call; an interpreter lock serves only as the
+// turnstile that waiting threads sleep on.
 #pragma once
 
 #include <Python.h>
@@ -11,9 +15,10 @@
 namespace common {
 
 struct ReentrantLock {
-    PyThread_type_lock lock;  // made at first use
-    unsigned long owner;      // thread ident of the holder
-    std::size_t depth;        // 0 when free
+    unsigned long owner;         // thread ident of the holder
+    std::size_t depth;           // 0 when free
+    std::size_t waiters;         // threads asleep on the turnstile
+    PyThread_type_lock turnstile;  // made at the first contention, kept taken
 };
 
 // False with an exception pending (MemoryError, or what a signal handler
