@@ -16,6 +16,7 @@
 #include "common/errors.hpp"
 #include "selfmend/compose.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/page.hpp"
 #include "selfmend/request.hpp"
 
@@ -83,8 +84,10 @@ Ref build_prompt(const Request& r) {
     const bool retry = r.record_count() != 0;
     PyObject* keywords = r.s[retry ? Held::retry_keywords : Held::prompt_keywords];
     const std::span<PyObject* const> values(context, PyTuple_GET_SIZE(keywords));
-    return common::call_method_kw(r.self, r.s[retry ? Name::_build_retry_prompt : Name::_build_prompt],
-                                  values, keywords);
+    return retry ? call_step(r.s, r.self, Name::_build_retry_prompt, Manager_build_retry_prompt,
+                             values, keywords)
+                 : call_step(r.s, r.self, Name::_build_prompt, Manager_build_prompt, values,
+                             keywords);
 }
 
 bool register_healing(const Request& r, PyObject* suggested_selector, PyObject* success) {
@@ -95,8 +98,9 @@ bool register_healing(const Request& r, PyObject* suggested_selector, PyObject* 
     PyObject* const values[] = {r.failed_selector, suggested_selector, r.element_name,
                                 r.action_context,  r.step_text,        r.scenario_name,
                                 r.feature_name,    url.get(),          success};
-    return static_cast<bool>(common::call_method_kw(r.self, r.s[Name::_register_healing], values,
-                                                    r.s[Held::register_keywords]));
+    return static_cast<bool>(call_step(r.s, r.self, Name::_register_healing,
+                                       Manager_register_healing, values,
+                                       r.s[Held::register_keywords]));
 }
 
 // ---- a rejected suggestion --------------------------------------------
@@ -154,7 +158,7 @@ Pass make_pass(Request& r, Ref& suggested) {
     if (!number || !print_composed(s, s[Text::ai_call_before], number.get(), s[Text::ai_call_after])) {
         return Pass::Failed;
     }
-    suggested = common::call_method(r.self, s[Name::_call_gemini], {prompt.get()});
+    suggested = call_step(s, r.self, Name::_call_gemini, Manager_call_gemini, {prompt.get()});
     const int answered = suggested ? common::truth(suggested.get()) : -1;
     if (answered < 0) {
         return Pass::Failed;
@@ -175,7 +179,8 @@ Pass make_pass(Request& r, Ref& suggested) {
                         add_record(r, suggested.get(), s[Text::reason_rejected_earlier]),
                     Pass::Next);
     }
-    Ref verified = common::call_method(r.self, s[Name::_verify_selector], {r.page, suggested.get()});
+    Ref verified = call_step(s, r.self, Name::_verify_selector, Manager_verify_selector,
+                             {r.page, suggested.get()});
     const int accepted = verified ? common::truth(verified.get()) : -1;
     if (accepted != 0) {
         return then(accepted > 0, Pass::Accepted);
@@ -218,7 +223,8 @@ PyObject* succeed(const Request& r, PyObject* suggested) {
 
 bool prepare_loop(Request& r) {
     const State& s = r.s;
-    r.html_content = common::call_method(r.self, s[Name::_capture_relevant_html], {r.page});
+    r.html_content = call_step(s, r.self, Name::_capture_relevant_html,
+                               Manager_capture_relevant_html, {r.page});
     if (!r.html_content) {
         return false;
     }
@@ -278,7 +284,7 @@ PyObject* heal(Request& r) {
         return hit < 0 ? nullptr : answer_from_cache(r, std::move(cached));
     }
     // Only whether a provider exists matters here; _call_gemini fetches it.
-    Ref provider = common::call_method(r.self, r.s[Name::_get_provider]);
+    Ref provider = call_step(r.s, r.self, Name::_get_provider, Manager_get_provider, {});
     const int available = provider ? common::truth(provider.get()) : -1;
     if (available <= 0) {
         return available < 0 ? nullptr : Py_NewRef(Py_None);
@@ -300,11 +306,10 @@ SELFMEND_FASTCALL(Manager_attempt_heal) {
         {"feature_name", ArgType::Str, false},
     };
     common::BoundArgs<7> a;
-    if (!a.parse("attempt_heal", params, args, nargs, kwnames)) {
-        return nullptr;
-    }
     const State* s = state_of(self);
-    if (s == nullptr) {
+    if (s == nullptr ||
+        !a.parse("attempt_heal", params, args, nargs, kwnames,
+                 parameter_names(*s, Held::heal_keywords))) {
         return nullptr;
     }
     PyObject* empty = (*s)[Text::empty];

@@ -49,10 +49,49 @@ bool log_method(const State& s, PyObject* self, Level level, LogTarget& target) 
     return static_cast<bool>(target.method);
 }
 
+namespace {
+
+// Logger.isEnabledFor as the method itself answers once it has cached the
+// level: `if self.disabled: False`, else `self._cache[level]`. 1 or 0 when
+// that answers, 2 when the method must be called after all, -1 on error.
+int cached_answer(const State& s, PyObject* logger, PyObject* level) {
+    common::Ref method;
+    const int found = common::lookup_attr(logger, s[Name::isEnabledFor], method);
+    if (found <= 0) {
+        return found < 0 ? -1 : 2;
+    }
+    if (!is_standard_method(method.get(), logger, s[Held::logger_is_enabled_for])) {
+        return 2;
+    }
+    common::Ref disabled = common::get_attr(logger, s[Name::disabled]);
+    const int off = disabled ? common::truth(disabled.get()) : -1;
+    if (off != 0) {
+        return off < 0 ? -1 : 0;
+    }
+    common::Ref cache;
+    if (common::lookup_attr(logger, s[Name::_cache], cache) < 0) {
+        return -1;
+    }
+    if (!cache || !PyDict_CheckExact(cache.get())) {
+        return 2;
+    }
+    common::Ref known = common::Ref::borrow(PyDict_GetItemWithError(cache.get(), level));
+    if (!known) {
+        return PyErr_Occurred() ? -1 : 2;
+    }
+    return common::truth(known.get());
+}
+
+}  // namespace
+
 int would_emit(const State& s, const LogTarget& target) {
     const LevelNames names = names_of(target.level);
     if (!is_standard_method(target.method.get(), target.logger.get(), s[names.own_method])) {
         return 1;
+    }
+    const int cached = cached_answer(s, target.logger.get(), s[names.number]);
+    if (cached != 2) {
+        return cached;
     }
     common::Ref enabled =
         common::call_method(target.logger.get(), s[Name::isEnabledFor], {s[names.number]});

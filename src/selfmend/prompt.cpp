@@ -5,9 +5,9 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/heap_type.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/salesforce_address.hpp"
 #include "selfmend/state.hpp"
 
@@ -120,30 +120,10 @@ Ref failed_section(const State& s, PyObject* failed_attempts) {
     return section.build();
 }
 
-// Whether self._build_prompt is this class's own method: found on the
-// class as the method itself, not shadowed by the instance, and looked up
-// the ordinary way. Then it can be run without a call by name.
-int uses_own_base_prompt(const State& s, PyObject* self) {
-    PyTypeObject* type = Py_TYPE(self);
-    if (type->tp_getattro != PyObject_GenericGetAttr ||
-        type->tp_dictoffset != offsetof(common::DictObject, dict) ||
-        _PyType_Lookup(type, s[Name::_build_prompt]) != s[Held::build_prompt_method]) {
-        return 0;
-    }
-    PyObject* dict = reinterpret_cast<common::DictObject*>(self)->dict;
-    if (dict == nullptr) {
-        return 1;
-    }
-    if (PyDict_GetItemWithError(dict, s[Name::_build_prompt]) != nullptr) {
-        return 0;
-    }
-    return PyErr_Occurred() ? -1 : 1;
-}
-
 // self._build_prompt(**context), through the instance so overrides apply.
 template <typename Values>
 Ref base_prompt(const State& s, PyObject* self, const Values& v) {
-    const int own = uses_own_base_prompt(s, self);
+    const int own = is_own_method(s, self, Name::_build_prompt);
     if (own != 0) {
         return own < 0 ? Ref{} : first_prompt(s, v);
     }
@@ -183,17 +163,22 @@ Ref insert_section(const State& s, PyObject* prompt, PyObject* section) {
 
 SELFMEND_FASTCALL(Manager_build_prompt) {
     common::BoundArgs<context_count> a;
-    const State* s =
-        a.parse("_build_prompt", prompt_params, args, nargs, kwnames) ? state_of(self) : nullptr;
-    return s != nullptr ? first_prompt(*s, a).release() : nullptr;
+    const State* s = state_of(self);
+    if (s == nullptr || !a.parse("_build_prompt", prompt_params, args, nargs, kwnames,
+                                 parameter_names(*s, Held::prompt_keywords))) {
+        return nullptr;
+    }
+    return first_prompt(*s, a).release();
 }
 
 SELFMEND_FASTCALL(Manager_build_retry_prompt) {
     common::BoundArgs<context_count + 1> a;
-    const State* s = a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames)
-                         ? state_of(self)
-                         : nullptr;
-    Ref section = s != nullptr ? failed_section(*s, a[context_count]) : Ref{};
+    const State* s = state_of(self);
+    if (s == nullptr || !a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames,
+                                 parameter_names(*s, Held::retry_keywords))) {
+        return nullptr;
+    }
+    Ref section = failed_section(*s, a[context_count]);
     Ref prompt = section ? base_prompt(*s, self, a) : Ref{};
     return prompt ? insert_section(*s, prompt.get(), section.get()).release() : nullptr;
 }

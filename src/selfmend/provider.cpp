@@ -9,6 +9,7 @@
 #include "common/text.hpp"
 #include "selfmend/log.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/reply_text.hpp"
 
 namespace selfmend {
@@ -79,14 +80,29 @@ Ref generate(const State& s, PyObject* provider, PyObject* prompt) {
 
 // -1 with an error, else whether the candidate is empty or says NO_MATCH.
 int is_no_match(const State& s, PyObject* selector) {
-    if (PyUnicode_GET_LENGTH(selector) == 0) {
+    constexpr char no_match_word[] = "NO_MATCH";
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(selector);
+    if (length == 0) {
+        return 1;
+    }
+    if (PyUnicode_IS_ASCII(selector)) {  // upper() of ASCII maps a-z alone
+        const auto* text = static_cast<const unsigned char*>(PyUnicode_DATA(selector));
+        if (length != 8) {
+            return 0;
+        }
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            const unsigned char upper = text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i];
+            if (upper != static_cast<unsigned char>(no_match_word[i])) {
+                return 0;
+            }
+        }
         return 1;
     }
     Ref upper = common::upper(selector, s[Name::upper]);
     if (!upper) {
         return -1;
     }
-    return common::equals_ascii(upper.get(), "NO_MATCH");
+    return common::equals_ascii(upper.get(), no_match_word);
 }
 
 // The candidate taken from a reply, judged by the instance's own form test.
@@ -101,7 +117,8 @@ Ref judge_reply(const State& s, PyObject* self, PyObject* reply) {
     if (no_match != 0) {
         return no_match < 0 || !log(s, self, Level::Info, s[Text::no_match]) ? Ref{} : none();
     }
-    Ref valid = common::call_method(self, s[Name::_is_valid_selector], {selector.get()});
+    Ref valid = call_step(s, self, Name::_is_valid_selector, Manager_is_valid_selector,
+                          {selector.get()});
     const int accepted = valid ? common::truth(valid.get()) : -1;
     if (accepted != 0) {
         return accepted < 0 ? Ref{} : std::move(selector);
@@ -112,7 +129,7 @@ Ref judge_reply(const State& s, PyObject* self, PyObject* reply) {
 
 // Everything that may fail inside the provider handler of _call_gemini.
 Ref ask_for_selector(const State& s, PyObject* self, PyObject* prompt) {
-    Ref provider = common::call_method(self, s[Name::_get_provider]);
+    Ref provider = call_step(s, self, Name::_get_provider, Manager_get_provider, {});
     const int usable = provider ? common::truth(provider.get()) : -1;
     if (usable <= 0) {
         return usable < 0 ? Ref{} : none();

@@ -154,10 +154,12 @@ Ref report_entry(const State& s, PyObject* entry) {
 
 SELFMEND_FASTCALL(Manager_register_healing) {
     common::BoundArgs<std::size(register_params)> a;
-    const State* s = a.parse("_register_healing", register_params, args, nargs, kwnames)
-                         ? state_of(self)
-                         : nullptr;
-    Ref timestamp = s != nullptr ? local_timestamp(*s) : Ref{};
+    const State* s = state_of(self);
+    if (s == nullptr || !a.parse("_register_healing", register_params, args, nargs, kwnames,
+                                 parameter_names(*s, Held::register_keywords))) {
+        return nullptr;
+    }
+    Ref timestamp = local_timestamp(*s);
     if (!timestamp) {
         return nullptr;
     }

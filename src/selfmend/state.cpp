@@ -31,7 +31,11 @@ bool fill_keywords(State& s) {
                                   s[Name::element_name], s[Name::action_context],
                                   s[Name::step_text], s[Name::scenario_name],
                                   s[Name::feature_name], s[Name::page_url], s[Name::success]})) &&
-           hold(s, Held::temperature_keywords, common::tuple_of({s[Name::temperature]}));
+           hold(s, Held::temperature_keywords, common::tuple_of({s[Name::temperature]})) &&
+           hold(s, Held::heal_keywords,
+                common::tuple_of({s[Name::page], s[Name::failed_selector], s[Name::element_name],
+                                  s[Name::action_context], s[Name::step_text],
+                                  s[Name::scenario_name], s[Name::feature_name]}));
 #undef SELFMEND_AS_NAME
 }
 
@@ -92,6 +96,10 @@ bool fill_logging(State& s) {
         {"warning", "WARNING", Held::logger_warning, Held::level_warning},
         {"error", "ERROR", Held::logger_error, Held::level_error},
     };
+    if (!hold(s, Held::logger_is_enabled_for,
+              common::get_attr(logger_class.get(), "isEnabledFor"))) {
+        return false;
+    }
     for (const LevelEntry& level : levels) {
         if (!hold(s, level.function_slot, common::get_attr(logger_class.get(), level.method)) ||
             !hold(s, level.number_slot, common::get_attr(logging.get(), level.number))) {
@@ -119,17 +127,16 @@ int fill_state(PyObject* module) {
 
 int hold_manager_type(PyObject* module, PyTypeObject* type) {
     State& s = state_of_module(module);
-    PyObject* method = PyDict_GetItemWithError(type->tp_dict, s[Name::_build_prompt]);
-    if (method == nullptr) {
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_SystemError, "SelfHealingManager has no _build_prompt");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Name::table_size); ++i) {
+        PyObject* entry = PyDict_GetItemWithError(type->tp_dict, s.names.items[i]);
+        if (entry == nullptr && PyErr_Occurred()) {
+            return -1;
         }
-        return -1;
+        if (entry != nullptr && Py_IS_TYPE(entry, &PyMethodDescr_Type)) {
+            common::store(s.own_methods.items[i], Ref::borrow(entry));
+        }
     }
-    return hold(s, Held::manager_type, Ref::borrow(reinterpret_cast<PyObject*>(type))) &&
-                   hold(s, Held::build_prompt_method, Ref::borrow(method))
-               ? 0
-               : -1;
+    return hold(s, Held::manager_type, Ref::borrow(reinterpret_cast<PyObject*>(type))) ? 0 : -1;
 }
 
 int traverse_state(PyObject* module, visitproc visit, void* arg) {
@@ -140,6 +147,9 @@ int traverse_state(PyObject* module, visitproc visit, void* arg) {
     if (const int r = s.texts.visit(visit, arg)) {
         return r;
     }
+    if (const int r = s.own_methods.visit(visit, arg)) {
+        return r;
+    }
     return s.held.visit(visit, arg);
 }
 
@@ -148,6 +158,7 @@ int clear_state(PyObject* module) {
     s.names.clear();
     s.texts.clear();
     s.held.clear();
+    s.own_methods.clear();
     return 0;
 }
 

@@ -34,10 +34,10 @@
     X(original_selector) X(type) X(status) X(message) X(total_attempts) X(successful)         \
     X(failed) X(success_rate) X(healings)                                                     \
     /* page, provider and interpreter calls */                                                \
-    X(url) X(title) X(evaluate) X(locator) X(count) X(nth) X(is_visible) X(generate)          \
+    X(page) X(url) X(title) X(evaluate) X(locator) X(count) X(nth) X(is_visible) X(generate)          \
     X(temperature) X(append) X(clear) X(lower) X(upper) X(replace) X(getenv) X(now)           \
-    X(isoformat) X(datetime) X(logger) X(print) X(isEnabledFor) X(debug) X(info) X(warning)   \
-    X(error)
+    X(isoformat) X(datetime) X(logger) X(print) X(isEnabledFor) X(disabled) X(debug) X(info)    \
+    X(warning) X(error)
 
 #define SELFMEND_HEALING_TEXTS(X)                                                          \
     X(reason_rejected_earlier, healing_text::reason_rejected_earlier)                      \
@@ -189,6 +189,7 @@ enum class Held : std::size_t {
     retry_keywords,     // the nine and failed_attempts
     register_keywords,  // the keyword names of _register_healing
     temperature_keywords,
+    heal_keywords,      // the parameter names of attempt_heal
     entry_keys,    // dicts of the key order of a log entry, a report entry
     report_keys,   // and the summary, all values None: new dicts are
     summary_keys,  // copies of them
@@ -198,11 +199,11 @@ enum class Held : std::size_t {
     os_module,
     datetime_module,
     manager_type,
-    build_prompt_method,  // SelfHealingManager.__dict__["_build_prompt"]
     logger_debug,         // logging.Logger's own methods, to recognise them
     logger_info,
     logger_warning,
     logger_error,
+    logger_is_enabled_for,  // logging.Logger.isEnabledFor
     level_debug,
     level_info,
     level_warning,
@@ -214,11 +215,18 @@ struct State {
     common::ObjectTable<Name, static_cast<std::size_t>(Name::table_size)> names;
     common::ObjectTable<Text, static_cast<std::size_t>(Text::table_size)> texts;
     common::ObjectTable<Held, static_cast<std::size_t>(Held::table_size)> held;
+    // The class's own method for each name that is one (else null).
+    common::ObjectTable<Name, static_cast<std::size_t>(Name::table_size)> own_methods;
 
     PyObject* operator[](Name n) const { return names[n]; }
     PyObject* operator[](Text t) const { return texts[t]; }
     PyObject* operator[](Held h) const { return held[h]; }
 };
+
+// The names of a parameter list held as a tuple, as parse_args takes them.
+inline PyObject* const* parameter_names(const State& s, Held tuple) {
+    return PySequence_Fast_ITEMS(s[tuple]);
+}
 
 // Invalid-pattern words in the order they are tested.
 inline constexpr Text invalid_patterns[] = {
@@ -233,7 +241,7 @@ const State* state_of(PyObject* self);
 
 // Set-up, traverse and clear, for the module definition.
 int fill_state(PyObject* module);
-// Keeps the class and its own _build_prompt, once the class exists.
+// Keeps the class and its own methods, once the class exists.
 int hold_manager_type(PyObject* module, PyTypeObject* type);
 int traverse_state(PyObject* module, visitproc visit, void* arg);
 int clear_state(PyObject* module);

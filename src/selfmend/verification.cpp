@@ -8,6 +8,7 @@
 #include "common/call.hpp"
 #include "selfmend/compose.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/page.hpp"
 
 namespace selfmend {
@@ -137,8 +138,8 @@ Ref verify_on_page(const State& s, PyObject* self, PyObject* page, PyObject* sel
         return {};
     }
     if (single) {
-        return common::call_method(self, s[Name::_verify_single_element],
-                                   {page, selector, locator.get()});
+        return call_step(s, self, Name::_verify_single_element, Manager_verify_single_element,
+                         {page, selector, locator.get()});
     }
     return choose_among_matches(s, self, selector, locator.get(), count.get());
 }
@@ -201,7 +202,7 @@ SELFMEND_FASTCALL(Manager_verify_single_element) {
     if (!set_nth_index(*s, self, Py_None)) {
         return nullptr;
     }
-    Ref salesforce = common::call_method(self, (*s)[Name::_is_salesforce_page], {page});
+    Ref salesforce = call_step(*s, self, Name::_is_salesforce_page, Manager_is_salesforce_page, {page});
     if (!salesforce) {
         return nullptr;
     }
@@ -210,8 +211,8 @@ SELFMEND_FASTCALL(Manager_verify_single_element) {
         return nullptr;
     }
     if (on_salesforce) {
-        return common::call_method(self, (*s)[Name::_validate_salesforce_selector],
-                                   {page, locator})
+        return call_step(*s, self, Name::_validate_salesforce_selector,
+                         Manager_validate_salesforce_selector, {page, locator})
             .release();
     }
     const int visible = check_visible(*s, self, selector, locator);
