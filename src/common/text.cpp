@@ -116,6 +116,143 @@ Ref concat(PyObject* const* pieces, std::size_t count) {
     return result;
 }
 
+namespace {
+
+// The joined text of exact str pieces read through their offsets.
+class Joined {
+public:
+    Joined(PyObject* const* pieces, std::size_t count) : pieces_(pieces), count_(count) {
+        starts_[0] = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            starts_[i + 1] = starts_[i] + PyUnicode_GET_LENGTH(pieces[i]);
+        }
+    }
+    static constexpr std::size_t max_pieces = 40;
+
+    Py_ssize_t length() const { return starts_[count_]; }
+    Py_ssize_t start(std::size_t i) const { return starts_[i]; }
+    PyObject* piece(std::size_t i) const { return pieces_[i]; }
+    std::size_t count() const { return count_; }
+
+    // Whether `needle` occurs at `at` in the joined text.
+    bool matches_at(PyObject* needle, Py_ssize_t at) const {
+        const Py_ssize_t length = PyUnicode_GET_LENGTH(needle);
+        if (at < 0 || at + length > this->length()) {
+            return false;
+        }
+        std::size_t i = 0;
+        while (starts_[i + 1] <= at) {
+            ++i;
+        }
+        for (Py_ssize_t k = 0; k < length; ++k, ++at) {
+            while (starts_[i + 1] <= at) {
+                ++i;
+            }
+            if (PyUnicode_READ_CHAR(pieces_[i], at - starts_[i]) !=
+                PyUnicode_READ_CHAR(needle, k)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    PyObject* const* pieces_;
+    std::size_t count_;
+    Py_ssize_t starts_[max_pieces + 1];
+};
+
+// Appends text[from, to) to out at *at.
+void copy_part(PyObject* out, Py_ssize_t& at, PyObject* text, Py_ssize_t from, Py_ssize_t to) {
+    if (to > from) {
+        PyUnicode_CopyCharacters(out, at, text, from, to - from);
+        at += to - from;
+    }
+}
+
+}  // namespace
+
+Ref join_inserting_before(PyObject* const* pieces, std::size_t count, PyObject* needle,
+                          PyObject* insert, bool& found, bool& overflow) {
+    constexpr std::size_t max_hits = 16;
+    found = false;
+    overflow = count > Joined::max_pieces;
+    const Py_ssize_t needle_length = PyUnicode_GET_LENGTH(needle);
+    if (overflow || needle_length == 0) {
+        overflow = true;
+        return {};
+    }
+    const Joined joined(pieces, count);
+    // Every occurrence holds the needle's largest character, so only the
+    // pieces that can hold that character are searched for it.
+    Py_ssize_t anchor = 0;
+    for (Py_ssize_t k = 1; k < needle_length; ++k) {
+        if (PyUnicode_READ_CHAR(needle, k) > PyUnicode_READ_CHAR(needle, anchor)) {
+            anchor = k;
+        }
+    }
+    const Py_UCS4 anchor_char = PyUnicode_READ_CHAR(needle, anchor);
+    Py_ssize_t hits[max_hits];
+    std::size_t hit_count = 0;
+    Py_ssize_t searched_to = 0;  // occurrences do not overlap, as replace() finds them
+    for (std::size_t i = 0; i < count; ++i) {
+        PyObject* piece = joined.piece(i);
+        const Py_ssize_t length = PyUnicode_GET_LENGTH(piece);
+        if (PyUnicode_MAX_CHAR_VALUE(piece) < anchor_char) {
+            continue;
+        }
+        for (Py_ssize_t from = 0; from < length;) {
+            const Py_ssize_t spot = PyUnicode_FindChar(piece, anchor_char, from, length, 1);
+            if (spot == -2) {
+                return {};
+            }
+            if (spot < 0) {
+                break;
+            }
+            const Py_ssize_t at = joined.start(i) + spot - anchor;
+            if (at >= searched_to && joined.matches_at(needle, at)) {
+                if (hit_count == max_hits) {
+                    overflow = true;
+                    return {};
+                }
+                hits[hit_count++] = at;
+                searched_to = at + needle_length;
+            }
+            from = spot + 1;
+        }
+    }
+    found = hit_count > 0;
+    if (!found) {
+        return {};
+    }
+    const Py_ssize_t insert_length = PyUnicode_GET_LENGTH(insert);
+    Py_UCS4 max_char = PyUnicode_MAX_CHAR_VALUE(insert);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Py_UCS4 piece_max = PyUnicode_MAX_CHAR_VALUE(joined.piece(i));
+        max_char = piece_max > max_char ? piece_max : max_char;
+    }
+    Ref result = Ref::steal(PyUnicode_New(
+        joined.length() + static_cast<Py_ssize_t>(hit_count) * insert_length, max_char));
+    if (!result) {
+        return {};
+    }
+    Py_ssize_t at = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PyObject* piece = joined.piece(i);
+        const Py_ssize_t start = joined.start(i);
+        const Py_ssize_t end = joined.start(i + 1);
+        Py_ssize_t from = start;
+        while (next < hit_count && hits[next] < end) {
+            copy_part(result.get(), at, piece, from - start, hits[next] - start);
+            copy_part(result.get(), at, insert, 0, insert_length);
+            from = hits[next++];
+        }
+        copy_part(result.get(), at, piece, from - start, end - start);
+    }
+    return result;
+}
+
 namespace detail {
 
 Ref join_values(PyObject** values, Ref* owned, std::size_t count) {

@@ -94,4 +94,11 @@ private:
 // long.
 Ref concat(PyObject* const* pieces, std::size_t count);
 
+// "".join(pieces).replace(needle, insert + needle), made in one pass
+// without the joined text: `count` exact str pieces, at most `max_hits`
+// occurrences (else `overflow` is set and nothing is built). `found` tells
+// whether there was any occurrence. Null with an error pending on failure.
+Ref join_inserting_before(PyObject* const* pieces, std::size_t count, PyObject* needle,
+                          PyObject* insert, bool& found, bool& overflow);
+
 }  // namespace common

@@ -1,7 +1,9 @@
 // The first prompt and the retry prompt sent to the AI provider.
 #include <Python.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "common/args.hpp"
 #include "common/call.hpp"
@@ -46,14 +48,19 @@ constexpr common::Param retry_params[] = {
     {"failed_attempts", ArgType::List},
 };
 
+constexpr std::size_t prompt_piece_count = 27;
+using PromptPieces = PyObject* [prompt_piece_count];
+
+// The pieces of the first prompt in order, all exact str; false with an
+// error pending.
 template <typename Values>
-Ref first_prompt(const State& s, const Values& v) {
+bool prompt_pieces(const State& s, const Values& v, PromptPieces& pieces) {
     // Only the address decides: the page itself is not consulted here.
     const int salesforce = salesforce::is_salesforce_address(s, v[page_url]);
     if (salesforce < 0) {
-        return {};
+        return false;
     }
-    return common::compose(
+    PyObject* const in_order[] = {
         s[Text::opening],
         salesforce ? s[Text::salesforce_instructions] : s[Text::empty],
         s[Text::context_heading],
@@ -80,7 +87,17 @@ Ref first_prompt(const State& s, const Values& v) {
         v[action_context],
         s[Text::action_kinds],
         v[html_content],
-        s[Text::answer_format]);
+        s[Text::answer_format],
+    };
+    static_assert(std::size(in_order) == prompt_piece_count);
+    std::copy(std::begin(in_order), std::end(in_order), pieces);
+    return true;
+}
+
+template <typename Values>
+Ref first_prompt(const State& s, const Values& v) {
+    PromptPieces pieces;
+    return prompt_pieces(s, v, pieces) ? common::concat(pieces, prompt_piece_count) : Ref{};
 }
 
 // attempt[key], as an f-string replacement field shows it.
@@ -171,6 +188,38 @@ SELFMEND_FASTCALL(Manager_build_prompt) {
     return first_prompt(*s, a).release();
 }
 
+// The retry prompt made from the first prompt's own pieces in one pass;
+// null without an error when that cannot be done (then the ordinary way
+// applies).
+template <typename Values>
+Ref retry_in_one_pass(const State& s, const Values& v, PyObject* section, bool& failed) {
+    PromptPieces pieces;
+    Ref insert = common::compose(section, s[Text::line_break]);
+    failed = !insert || !prompt_pieces(s, v, pieces);
+    if (failed) {
+        return {};
+    }
+    bool found = false;
+    bool overflow = false;
+    Ref prompt = common::join_inserting_before(pieces, prompt_piece_count, s[Text::html_heading],
+                                               insert.get(), found, overflow);
+    if (prompt || overflow) {
+        return prompt;
+    }
+    if (found || PyErr_Occurred()) {
+        failed = true;
+        return {};
+    }
+    // No heading: the section goes at the end.
+    PyObject* with_section[prompt_piece_count + 2];
+    std::copy(std::begin(pieces), std::end(pieces), with_section);
+    with_section[prompt_piece_count] = s[Text::line_break];
+    with_section[prompt_piece_count + 1] = section;
+    prompt = common::concat(with_section, prompt_piece_count + 2);
+    failed = !prompt;
+    return prompt;
+}
+
 SELFMEND_FASTCALL(Manager_build_retry_prompt) {
     common::BoundArgs<context_count + 1> a;
     const State* s = state_of(self);
@@ -179,7 +228,18 @@ SELFMEND_FASTCALL(Manager_build_retry_prompt) {
         return nullptr;
     }
     Ref section = failed_section(*s, a[context_count]);
-    Ref prompt = section ? base_prompt(*s, self, a) : Ref{};
+    const int own = section ? is_own_method(*s, self, Name::_build_prompt) : -1;
+    if (own < 0) {
+        return nullptr;
+    }
+    if (own > 0) {
+        bool failed = false;
+        Ref prompt = retry_in_one_pass(*s, a, section.get(), failed);
+        if (prompt || failed) {
+            return prompt.release();
+        }
+    }
+    Ref prompt = base_prompt(*s, self, a);
     return prompt ? insert_section(*s, prompt.get(), section.get()).release() : nullptr;
 }
 
