@@ -12,7 +12,6 @@ the same work. Medians of interleaved rounds; each sample runs long enough
 import argparse
 import contextlib
 import gc
-import io
 import logging
 import os
 import resource
@@ -342,13 +341,16 @@ def growth(function, batches, batch):
 
 
 def memory():
+    """The growth lines; the console lines of the loops go to the sink."""
+    lines = []
     cache_hit = op_cache_hit(selfmend.SelfHealingManager)
     heap, rss = growth(cache_hit, 10, 100_000)
-    print(f"1,000,000 cache hits: heap {heap:+d} bytes, RSS {rss:+d} KiB")
+    lines.append(f"1,000,000 cache hits: heap {heap:+d} bytes, RSS {rss:+d} KiB")
     for name, factory in (("healed at 1st call", op_heal_first), ("fails after 3", op_heal_fails)):
         loop = factory(selfmend.SelfHealingManager)
         heap, rss = growth(loop, 10, 10_000)
-        print(f"100,000 full loops, {name}: heap {heap:+d} bytes, RSS {rss:+d} KiB")
+        lines.append(f"100,000 full loops, {name}: heap {heap:+d} bytes, RSS {rss:+d} KiB")
+    return lines
 
 
 def main():
@@ -362,17 +364,12 @@ def main():
     logging.getLogger().addHandler(logging.NullHandler())
     # Both implementations print the same console lines; they go nowhere.
     with open(os.devnull, "w") as sink, contextlib.redirect_stdout(sink):
+        report = memory() if options.memory else None
         results = None if options.memory else measure(options.rounds)
-        if options.memory:
-            buffer = io.StringIO()
-            with contextlib.redirect_stdout(sink):
-                memory_report = contextlib.redirect_stdout(buffer)
-                with memory_report:
-                    memory()
-    if results is not None:
-        print_table(results)
+    if report is not None:
+        print("\n".join(report))
     else:
-        print(buffer.getvalue(), end="")
+        print_table(results)
 
 
 if __name__ == "__main__":

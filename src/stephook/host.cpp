@@ -3,6 +3,7 @@
 #include "common/call.hpp"
 #include "common/errors.hpp"
 #include "common/text.hpp"
+#include "stephook/hooks.hpp"
 
 namespace stephook::host {
 
@@ -17,6 +18,28 @@ Ref global(PyObject* module, const State& s, Name name) {
     return value;
 }
 
+common::Ref call_global_function(PyObject* module, const State& s, Name name, OwnFunction own,
+                                 std::initializer_list<PyObject*> args) {
+    Ref function = global(module, s, name);
+    if (!function) {
+        return {};
+    }
+    if (own != nullptr && PyCFunction_Check(function.get()) &&
+        PyCFunction_GET_SELF(function.get()) == module &&
+        reinterpret_cast<void*>(PyCFunction_GET_FUNCTION(function.get())) ==
+            reinterpret_cast<void*>(own)) {
+        // The depth check a call through the function object makes.
+        if (Py_EnterRecursiveCall(" while calling a Python object")) {
+            return {};
+        }
+        Ref result = Ref::steal(own(module, args.begin(), static_cast<Py_ssize_t>(args.size()),
+                                    nullptr));
+        Py_LeaveRecursiveCall();
+        return result;
+    }
+    return common::call(function.get(), args);
+}
+
 bool call_global(PyObject* module, const State& s, Name name,
                  std::initializer_list<PyObject*> args) {
     Ref function = global(module, s, name);
@@ -25,11 +48,8 @@ bool call_global(PyObject* module, const State& s, Name name,
 
 bool notify_plugins(PyObject* module, const State& s, Name event,
                     std::initializer_list<PyObject*> args) {
-    Ref accessor = global(module, s, Name::_get_plugin_manager);
-    if (!accessor) {
-        return false;
-    }
-    Ref manager = common::call(accessor.get());
+    Ref manager =
+        call_global_function(module, s, Name::_get_plugin_manager, get_plugin_manager, {});
     return manager && common::call_method(manager.get(), s[event], args);
 }
 

@@ -17,6 +17,13 @@ namespace stephook::host {
 // rebinding from outside takes effect; NameError when unbound.
 common::Ref global(PyObject* module, const State& s, Name name);
 
+// namespace[name](*args), the module's own C function run directly when
+// the name is still bound to it; `own` is that function or null.
+using OwnFunction = PyObject* (*)(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames);
+common::Ref call_global_function(PyObject* module, const State& s, Name name, OwnFunction own,
+                                 std::initializer_list<PyObject*> args);
+
 // namespace[name](*args); false with an exception pending.
 bool call_global(PyObject* module, const State& s, Name name,
                  std::initializer_list<PyObject*> args);

@@ -103,15 +103,16 @@ STEPHOOK_FASTCALL(get_plugin_manager) {
     if (!current) {
         return nullptr;
     }
-    if (current.get() == Py_None) {
-        Ref made = host::global(module, s, Name::PluginManager);
-        if (made) {
-            made = common::call(made.get());
-        }
-        if (!made ||
-            PyDict_SetItem(PyModule_GetDict(module), s[Name::_plugin_manager], made.get()) < 0) {
-            return nullptr;
-        }
+    if (current.get() != Py_None) {
+        return current.release();
+    }
+    Ref made = host::global(module, s, Name::PluginManager);
+    if (made) {
+        made = common::call(made.get());
+    }
+    if (!made ||
+        PyDict_SetItem(PyModule_GetDict(module), s[Name::_plugin_manager], made.get()) < 0) {
+        return nullptr;
     }
     return host::global(module, s, Name::_plugin_manager).release();
 }

@@ -55,9 +55,14 @@ bool hand_healing_context(PyObject* module, const State& s, PyObject* context, P
     if (!read_running_names(s, context, scenario_name, feature_name)) {
         return false;
     }
+    // _infer_action_from_step(step.name): the name is looked up before the
+    // argument is read, as the call expression does.
     Ref infer = host::global(module, s, Name::_infer_action_from_step);
     Ref step_text = infer ? common::get_attr(step, s[Name::name]) : Ref();
-    Ref action_context = step_text ? common::call(infer.get(), {step_text.get()}) : Ref();
+    Ref action_context =
+        step_text ? host::call_global_function(module, s, Name::_infer_action_from_step,
+                                               infer_action_from_step, {step_text.get()})
+                  : Ref();
     return action_context && host::set_healing_context(s, context, step, scenario_name.get(),
                                                        feature_name.get(), action_context.get());
 }
