@@ -19,6 +19,28 @@ int lookup_attr(PyObject* obj, PyObject* name, Ref& value) {
     return result;
 }
 
+PyObject* class_attribute(PyObject* obj, PyObject* name) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type->tp_getattro != PyObject_GenericGetAttr) {
+        return nullptr;
+    }
+    PyObject* found = _PyType_Lookup(type, name);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    PyObject** dict = _PyObject_GetDictPtr(obj);
+    if (dict != nullptr && *dict != nullptr) {
+        const int shadowed = PyDict_Contains(*dict, name);
+        if (shadowed != 0) {
+            if (shadowed < 0) {
+                PyErr_Clear();  // not decided here; the ordinary look-up will say
+            }
+            return nullptr;
+        }
+    }
+    return found;
+}
+
 int has_attr(PyObject* obj, PyObject* name) {
     Ref value;
     return lookup_attr(obj, name, value);

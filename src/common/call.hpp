@@ -26,6 +26,13 @@ Ref get_attr(PyObject* obj, const char* name);
 // getattr() with a default make.
 int lookup_attr(PyObject* obj, PyObject* name, Ref& value);
 
+// What obj.name finds on obj's class, when the ordinary look-up reaches
+// it: obj's class uses the generic attribute look-up and obj's own dict
+// does not hold the name. A borrowed reference, or null (nothing pending)
+// when the class alone does not decide. For a function found this way,
+// obj.name is that function bound to obj.
+PyObject* class_attribute(PyObject* obj, PyObject* name);
+
 // hasattr(obj, name): 1, 0, or -1 with an error pending.
 int has_attr(PyObject* obj, PyObject* name);
 

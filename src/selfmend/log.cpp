@@ -22,12 +22,6 @@ LevelNames names_of(Level level) {
     return {Name::error, Held::logger_error, Held::level_error};
 }
 
-// logging.Logger's own level method bound to this very logger.
-bool is_standard_method(PyObject* method, PyObject* logger, PyObject* own) {
-    return PyMethod_Check(method) && PyMethod_GET_FUNCTION(method) == own &&
-           PyMethod_GET_SELF(method) == logger;
-}
-
 }  // namespace
 
 bool log_method(const State& s, PyObject* self, Level level, LogTarget& target) {
@@ -45,8 +39,22 @@ bool log_method(const State& s, PyObject* self, Level level, LogTarget& target) 
         return false;
     }
     target.level = level;
-    target.method = common::get_attr(target.logger.get(), s[names_of(level).method]);
+    const LevelNames names = names_of(level);
+    PyObject* own = s[names.own_method];
+    target.standard = common::class_attribute(target.logger.get(), s[names.method]) == own;
+    if (target.standard) {
+        return true;
+    }
+    target.method = common::get_attr(target.logger.get(), s[names.method]);
     return static_cast<bool>(target.method);
+}
+
+bool emit(const State& s, const LogTarget& target, PyObject* message) {
+    if (!target.standard) {
+        return static_cast<bool>(common::call(target.method.get(), {message}));
+    }
+    return static_cast<bool>(
+        common::call(s[names_of(target.level).own_method], {target.logger.get(), message}));
 }
 
 namespace {
@@ -55,12 +63,8 @@ namespace {
 // level: `if self.disabled: False`, else `self._cache[level]`. 1 or 0 when
 // that answers, 2 when the method must be called after all, -1 on error.
 int cached_answer(const State& s, PyObject* logger, PyObject* level) {
-    common::Ref method;
-    const int found = common::lookup_attr(logger, s[Name::isEnabledFor], method);
-    if (found <= 0) {
-        return found < 0 ? -1 : 2;
-    }
-    if (!is_standard_method(method.get(), logger, s[Held::logger_is_enabled_for])) {
+    if (common::class_attribute(logger, s[Name::isEnabledFor]) !=
+        s[Held::logger_is_enabled_for]) {
         return 2;
     }
     common::Ref disabled = common::get_attr(logger, s[Name::disabled]);
@@ -86,7 +90,7 @@ int cached_answer(const State& s, PyObject* logger, PyObject* level) {
 
 int would_emit(const State& s, const LogTarget& target) {
     const LevelNames names = names_of(target.level);
-    if (!is_standard_method(target.method.get(), target.logger.get(), s[names.own_method])) {
+    if (!target.standard) {
         return 1;
     }
     const int cached = cached_answer(s, target.logger.get(), s[names.number]);

@@ -18,9 +18,13 @@ enum class Level { Debug, Info, Warning, Error };
 // it before its argument is evaluated.
 struct LogTarget {
     common::Ref logger;
-    common::Ref method;
+    common::Ref method;    // the bound method, unless `standard`
+    bool standard = false;  // logging.Logger's own method of the level
     Level level = Level::Error;
 };
+
+// Calls the target with the finished message.
+bool emit(const State& s, const LogTarget& target, PyObject* message);
 
 // False with an exception pending on failure.
 bool log_method(const State& s, PyObject* self, Level level, LogTarget& target);
@@ -59,7 +63,7 @@ bool log_composed(const State& s, PyObject* self, Level level, const Pieces&... 
     if (!message && !(message = common::compose(pieces...))) {
         return false;
     }
-    return static_cast<bool>(common::call(target.method.get(), {message.get()}));
+    return emit(s, target, message.get());
 }
 
 // The tail of `except Exception as e: logger.<level>(f"...{e}"); return
