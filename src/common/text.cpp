@@ -60,9 +60,40 @@ Ref upper(PyObject* text, PyObject* method) {
     return call_method(text, method);
 }
 
+int contains(PyObject* text, PyObject* needle) {
+    // One-byte texts compare byte for byte: the C library's search gives
+    // the same answer without the general set-up.
+    if (PyUnicode_KIND(text) == PyUnicode_1BYTE_KIND &&
+        PyUnicode_KIND(needle) == PyUnicode_1BYTE_KIND) {
+        const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+        const auto needle_length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(needle));
+        if (needle_length == 0) {
+            return 1;
+        }
+        if (needle_length > length) {
+            return 0;
+        }
+        const auto* data = static_cast<const unsigned char*>(PyUnicode_DATA(text));
+        const auto* word = static_cast<const unsigned char*>(PyUnicode_DATA(needle));
+        const unsigned char* last = data + (length - needle_length);
+        for (const unsigned char* at = data; at <= last; ++at) {
+            at = static_cast<const unsigned char*>(
+                std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
+            if (at == nullptr) {
+                return 0;
+            }
+            if (std::memcmp(at + 1, word + 1, needle_length - 1) == 0) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+    return PyUnicode_Contains(text, needle);
+}
+
 int contains_any(PyObject* text, PyObject* const* needles, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const int found = PyUnicode_Contains(text, needles[i]);
+        const int found = contains(text, needles[i]);
         if (found != 0) {
             return found;
         }

@@ -37,7 +37,7 @@ Ref lower(PyObject* text, PyObject* method);
 Ref upper(PyObject* text, PyObject* method);
 
 // `needle in text` for two str: 1, 0, or -1 with an error pending.
-inline int contains(PyObject* text, PyObject* needle) { return PyUnicode_Contains(text, needle); }
+int contains(PyObject* text, PyObject* needle);
 
 // Whether any of the needles occurs in text, tried in order.
 int contains_any(PyObject* text, PyObject* const* needles, std::size_t count);

@@ -5,6 +5,7 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/log.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/page.hpp"
 #include "selfmend/request.hpp"
 
@@ -38,7 +39,7 @@ Ref make_cache_key(const State& s, PyObject* page, PyObject* failed_selector) {
 }
 
 int find_cached(const Request& r, Ref& cached) {
-    Ref cache = common::get_attr(r.self, r.s[Name::_cache]);
+    Ref cache = own_attribute(r.s, r.self, Name::_cache);
     return cache ? lookup(cache.get(), r.cache_key.get(), cached) : -1;
 }
 
@@ -57,12 +58,12 @@ PyObject* answer_from_cache(const Request& r, Ref cached) {
 }
 
 bool remember_success(const Request& r, PyObject* final_selector) {
-    Ref cache = common::get_attr(r.self, r.s[Name::_cache]);
+    Ref cache = own_attribute(r.s, r.self, Name::_cache);
     return cache && PyObject_SetItem(cache.get(), r.cache_key.get(), final_selector) == 0;
 }
 
 int rejected_in_earlier_request(const Request& r, PyObject* suggested) {
-    Ref failed = common::get_attr(r.self, r.s[Name::_failed_suggestions]);
+    Ref failed = own_attribute(r.s, r.self, Name::_failed_suggestions);
     if (!failed) {
         return -1;
     }
@@ -72,7 +73,7 @@ int rejected_in_earlier_request(const Request& r, PyObject* suggested) {
 }
 
 bool remember_rejection(const Request& r, PyObject* suggested) {
-    Ref failed = common::get_attr(r.self, r.s[Name::_failed_suggestions]);
+    Ref failed = own_attribute(r.s, r.self, Name::_failed_suggestions);
     if (!failed) {
         return false;
     }

@@ -31,8 +31,8 @@ enum class Pass { Next, NoAnswer, Accepted, Failed };
 Pass then(bool ok, Pass next) { return ok ? next : Pass::Failed; }
 
 // 1, 0, or -1 with an error pending.
-int attribute_truth(PyObject* self, PyObject* name) {
-    Ref value = common::get_attr(self, name);
+int attribute_truth(const State& s, PyObject* self, Name name) {
+    Ref value = own_attribute(s, self, name);
     return value ? common::truth(value.get()) : -1;
 }
 
@@ -191,7 +191,7 @@ Pass make_pass(Request& r, Ref& suggested) {
 // ---- the two endings --------------------------------------------------
 
 bool give_up(const Request& r) {
-    const int wanted = attribute_truth(r.self, r.s[Name::log_suggestions]);
+    const int wanted = attribute_truth(r.s, r.self, Name::log_suggestions);
     if (wanted <= 0 || r.record_count() == 0) {
         return wanted >= 0;
     }
@@ -211,7 +211,7 @@ PyObject* succeed(const Request& r, PyObject* suggested) {
         !remember_success(r, final_selector.get())) {
         return nullptr;
     }
-    const int wanted = attribute_truth(r.self, s[Name::log_suggestions]);
+    const int wanted = attribute_truth(s, r.self, Name::log_suggestions);
     if (wanted < 0 ||
         (wanted > 0 && !print_success_banner(r, final_selector.get(), nth_idx.get()))) {
         return nullptr;
@@ -232,7 +232,7 @@ bool prepare_loop(Request& r) {
     if (!r.failed_attempts) {
         return false;
     }
-    Ref max_retries = common::get_attr(r.self, s[Name::max_retries]);
+    Ref max_retries = own_attribute(s, r.self, Name::max_retries);
     Ref one = Ref::steal(PyLong_FromLong(1));
     if (!max_retries || !one) {
         return false;
@@ -270,7 +270,7 @@ PyObject* run_loop(Request& r) {
 }
 
 PyObject* heal(Request& r) {
-    const int enabled = attribute_truth(r.self, r.s[Name::enabled]);
+    const int enabled = attribute_truth(r.s, r.self, Name::enabled);
     if (enabled <= 0) {
         return enabled < 0 ? nullptr : Py_NewRef(Py_None);
     }

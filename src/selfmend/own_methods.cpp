@@ -24,6 +24,23 @@ int is_own_method(const State& s, PyObject* self, Name name) {
     return shadowed < 0 ? -1 : !shadowed;
 }
 
+common::Ref own_attribute(const State& s, PyObject* self, Name name) {
+    PyTypeObject* type = Py_TYPE(self);
+    PyObject* dict = reinterpret_cast<common::DictObject*>(self)->dict;
+    if (type->tp_getattro == PyObject_GenericGetAttr &&
+        type->tp_dictoffset == offsetof(common::DictObject, dict) && dict != nullptr &&
+        _PyType_Lookup(type, s[name]) == nullptr) {
+        PyObject* value = PyDict_GetItemWithError(dict, s[name]);
+        if (value != nullptr) {
+            return common::Ref::borrow(value);
+        }
+        if (PyErr_Occurred()) {
+            return {};
+        }
+    }
+    return common::get_attr(self, s[name]);
+}
+
 common::Ref call_step(const State& s, PyObject* self, Name name, Method own,
                       std::span<PyObject* const> values, PyObject* kwnames) {
     const int direct = is_own_method(s, self, name);

@@ -16,6 +16,11 @@ namespace selfmend {
 using Method = PyObject* (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames);
 
+// self.<name> for a plain attribute of the manager: read straight from
+// the instance dict when the class does not define the name (as generic
+// attribute access then does), else through the ordinary look-up.
+common::Ref own_attribute(const State& s, PyObject* self, Name name);
+
 // 1 when self.<name> is this class's own method, 0 when something else
 // answers that name, -1 with an error pending.
 int is_own_method(const State& s, PyObject* self, Name name);

@@ -8,6 +8,7 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/state.hpp"
 
 namespace selfmend {
@@ -178,7 +179,7 @@ SELFMEND_FASTCALL(Manager_register_healing) {
         a[page_url],        success ? Py_True : Py_False,
     };
     Ref entry = make_dict(*s, Held::entry_keys, keys, values);
-    Ref log = entry ? common::get_attr(self, (*s)[Name::healing_log]) : Ref{};
+    Ref log = entry ? own_attribute(*s, self, Name::healing_log) : Ref{};
     if (!log) {
         return nullptr;
     }
@@ -196,7 +197,7 @@ SELFMEND_FASTCALL(Manager_get_healing_summary) {
     const State* s = common::expect_no_args("get_healing_summary", args, nargs, kwnames)
                          ? state_of(self)
                          : nullptr;
-    Ref log = s != nullptr ? common::get_attr(self, (*s)[Name::healing_log]) : Ref{};
+    Ref log = s != nullptr ? own_attribute(*s, self, Name::healing_log) : Ref{};
     const Py_ssize_t total = log ? PyObject_Length(log.get()) : -1;
     if (total < 0) {
         return nullptr;
@@ -228,7 +229,7 @@ SELFMEND_FASTCALL(Manager_get_healing_report_entries) {
     const State* s = common::expect_no_args("get_healing_report_entries", args, nargs, kwnames)
                          ? state_of(self)
                          : nullptr;
-    Ref log = s != nullptr ? common::get_attr(self, (*s)[Name::healing_log]) : Ref{};
+    Ref log = s != nullptr ? own_attribute(*s, self, Name::healing_log) : Ref{};
     Ref reports = log ? Ref::steal(PyList_New(0)) : Ref{};
     if (!reports) {
         return nullptr;
