@@ -300,6 +300,23 @@ def test_section_stands_before_every_html_heading(manager):
     assert retry.count(HTML_HEADING) == 3
 
 
+heading_texts = st.lists(
+    st.one_of(texts, st.sampled_from([HTML_HEADING, HTML_HEADING[:-1], HTML_HEADING[5:], "Á", "🔍"])),
+    max_size=4,
+).map("".join)
+
+
+@given(values=st.fixed_dictionaries({name: heading_texts for name in CONTEXT}),
+       copies=st.sampled_from([0, 1, 17]))
+def test_retry_prompt_agrees_with_python_replace(values, copies):
+    values["html_content"] += HTML_HEADING * copies
+    manager = SelfHealingManager()
+    attempts = [{"selector": "#x", "reason": "oculto"}]
+    base = manager._build_prompt(**values)
+    expected = base.replace(HTML_HEADING, expected_section(attempts) + "\n" + HTML_HEADING)
+    assert manager._build_retry_prompt(**values, failed_attempts=attempts) == expected
+
+
 class Recording(SelfHealingManager):
     def __init__(self, base):
         super().__init__()

@@ -21,7 +21,24 @@ bool has_exact_type(PyObject* value, ArgType type) {
     return true;
 }
 
-Py_ssize_t find_param(std::span<const Param> params, PyObject* keyword) {
+// Callers mostly pass keywords in parameter order, so the expected
+// position is tried first.
+Py_ssize_t find_param(std::span<const Param> params, PyObject* keyword, std::size_t expected,
+                      PyObject* const* names) {
+    if (names != nullptr) {
+        if (expected < params.size() && names[expected] == keyword) {
+            return static_cast<Py_ssize_t>(expected);
+        }
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (names[i] == keyword) {
+                return static_cast<Py_ssize_t>(i);
+            }
+        }
+    }
+    if (expected < params.size() &&
+        PyUnicode_CompareWithASCIIString(keyword, params[expected].name) == 0) {
+        return static_cast<Py_ssize_t>(expected);
+    }
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (PyUnicode_CompareWithASCIIString(keyword, params[i].name) == 0) {
             return static_cast<Py_ssize_t>(i);
@@ -32,11 +49,12 @@ Py_ssize_t find_param(std::span<const Param> params, PyObject* keyword) {
 
 bool bind_keywords(const char* func, std::span<const Param> params,
                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                   std::span<PyObject*> out) {
+                   std::span<PyObject*> out, PyObject* const* names) {
     const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
     for (Py_ssize_t k = 0; k < nkw; ++k) {
         PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
-        const Py_ssize_t index = find_param(params, keyword);
+        const Py_ssize_t index =
+            find_param(params, keyword, static_cast<std::size_t>(nargs + k), names);
         if (index < 0) {
             PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
                          func, keyword);
@@ -76,7 +94,8 @@ bool check_required_and_types(const char* func, std::span<const Param> params,
 }  // namespace
 
 bool parse_args(const char* func, std::span<const Param> params, PyObject* const* args,
-                Py_ssize_t nargs, PyObject* kwnames, std::span<PyObject*> out) {
+                Py_ssize_t nargs, PyObject* kwnames, std::span<PyObject*> out,
+                PyObject* const* names) {
     nargs = PyVectorcall_NARGS(nargs);
     const auto max = static_cast<Py_ssize_t>(params.size());
     if (nargs > max) {
@@ -90,7 +109,7 @@ bool parse_args(const char* func, std::span<const Param> params, PyObject* const
     for (Py_ssize_t i = 0; i < nargs; ++i) {
         out[i] = args[i];
     }
-    if (kwnames != nullptr && !bind_keywords(func, params, args, nargs, kwnames, out)) {
+    if (kwnames != nullptr && !bind_keywords(func, params, args, nargs, kwnames, out, names)) {
         return false;
     }
     return check_required_and_types(func, params, out);

@@ -25,9 +25,12 @@ struct Param {
 // optional parameter. On failure a TypeError naming the function and the
 // parameter is set and false is returned. `func` is the name shown in
 // messages.
+// `names`, when given, holds the parameter names as interned str in the
+// same order: keywords spelled in source code are those very objects, so
+// most are matched by identity before any text is compared.
 bool parse_args(const char* func, std::span<const Param> params,
                 PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                std::span<PyObject*> out);
+                std::span<PyObject*> out, PyObject* const* names = nullptr);
 
 // The same with a fixed parameter table, for use in method bodies:
 //     static constexpr common::Param params[] = {...};
@@ -38,8 +41,8 @@ struct BoundArgs {
     std::array<PyObject*, N> values{};
 
     bool parse(const char* func, const Param (&params)[N], PyObject* const* args,
-               Py_ssize_t nargs, PyObject* kwnames) {
-        return parse_args(func, params, args, nargs, kwnames, values);
+               Py_ssize_t nargs, PyObject* kwnames, PyObject* const* names = nullptr) {
+        return parse_args(func, params, args, nargs, kwnames, values, names);
     }
     PyObject* operator[](std::size_t i) const { return values[i]; }
 };

@@ -1,6 +1,6 @@
 #include "common/call.hpp"
 
-#include <vector>
+#include <algorithm>
 
 namespace common {
 
@@ -8,79 +8,140 @@ Ref get_attr(PyObject* obj, const char* name) {
     return Ref::steal(PyObject_GetAttrString(obj, name));
 }
 
-int has_attr(PyObject* obj, const char* name) {
-    Ref value = get_attr(obj, name);
-    if (value) {
-        return 1;
-    }
-    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-        PyErr_Clear();
-        return 0;
-    }
-    return -1;
+int lookup_attr(PyObject* obj, PyObject* name, Ref& value) {
+    PyObject* found = nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    const int result = PyObject_GetOptionalAttr(obj, name, &found);
+#else
+    const int result = _PyObject_LookupAttr(obj, name, &found);
+#endif
+    value = Ref::steal(found);
+    return result;
 }
 
-Ref get_attr_or_none(PyObject* obj, const char* name) {
-    Ref value = get_attr(obj, name);
-    if (!value && PyErr_ExceptionMatches(PyExc_AttributeError)) {
-        PyErr_Clear();
+PyObject* class_attribute(PyObject* obj, PyObject* name) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type->tp_getattro != PyObject_GenericGetAttr) {
+        return nullptr;
+    }
+    PyObject* found = _PyType_Lookup(type, name);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    PyObject** dict = _PyObject_GetDictPtr(obj);
+    if (dict != nullptr && *dict != nullptr) {
+        const int shadowed = PyDict_Contains(*dict, name);
+        if (shadowed != 0) {
+            if (shadowed < 0) {
+                PyErr_Clear();  // not decided here; the ordinary look-up will say
+            }
+            return nullptr;
+        }
+    }
+    return found;
+}
+
+int has_attr(PyObject* obj, PyObject* name) {
+    Ref value;
+    return lookup_attr(obj, name, value);
+}
+
+Ref get_attr_or_none(PyObject* obj, PyObject* name) {
+    Ref value;
+    const int found = lookup_attr(obj, name, value);
+    if (found == 0) {
         return Ref::borrow(Py_None);
     }
     return value;
 }
 
-Ref call(PyObject* callable, std::span<PyObject* const> args, std::span<const Keyword> kwargs) {
-    // Slot 0 stays free so the callee may use PY_VECTORCALL_ARGUMENTS_OFFSET.
-    std::vector<PyObject*> stack;
-    stack.reserve(1 + args.size() + kwargs.size());
-    stack.push_back(nullptr);
-    stack.insert(stack.end(), args.begin(), args.end());
-    Ref kwnames;
-    if (kwargs.size() != 0) {
-        kwnames = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(kwargs.size())));
-        if (!kwnames) {
-            return {};
-        }
-        Py_ssize_t i = 0;
-        for (const auto& [name, value] : kwargs) {
-            PyObject* key = PyUnicode_InternFromString(name);
-            if (key == nullptr) {
-                return {};
-            }
-            PyTuple_SET_ITEM(kwnames.get(), i++, key);
-            stack.push_back(value);
+CallStack::CallStack(std::size_t size) noexcept : data_(inline_) {
+    if (size > inline_size) {
+        data_ = static_cast<PyObject**>(PyMem_Malloc(size * sizeof(PyObject*)));
+        if (data_ == nullptr) {
+            PyErr_NoMemory();
         }
     }
-    const auto nargs = static_cast<std::size_t>(args.size()) | PY_VECTORCALL_ARGUMENTS_OFFSET;
-    return Ref::steal(PyObject_Vectorcall(callable, stack.data() + 1, nargs, kwnames.get()));
 }
 
-Ref call_method(PyObject* obj, const char* name, std::span<PyObject* const> args,
-                std::span<const Keyword> kwargs) {
-    Ref method = get_attr(obj, name);
-    if (!method) {
+CallStack::~CallStack() {
+    if (data_ != inline_) {
+        PyMem_Free(data_);
+    }
+}
+
+Ref call_kw(PyObject* callable, std::span<PyObject* const> values, PyObject* kwnames) {
+    // Slot 0 stays free so the callee may use PY_VECTORCALL_ARGUMENTS_OFFSET.
+    CallStack stack(1 + values.size());
+    if (!stack.ok()) {
         return {};
     }
-    return call(method.get(), args, kwargs);
+    std::copy(values.begin(), values.end(), stack.data() + 1);
+    const std::size_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+    const std::size_t nargs = (values.size() - keywords) | PY_VECTORCALL_ARGUMENTS_OFFSET;
+    return Ref::steal(PyObject_Vectorcall(callable, stack.data() + 1, nargs, kwnames));
 }
 
-bool print_line(PyObject* text) {
-    PyObject* builtins = PyEval_GetBuiltins();  // borrowed
-    if (builtins == nullptr) {
-        return false;
+Ref call_method_kw(PyObject* obj, PyObject* name, std::span<PyObject* const> values,
+                   PyObject* kwnames) {
+    CallStack stack(2 + values.size());
+    if (!stack.ok()) {
+        return {};
     }
+    stack.data()[1] = obj;
+    std::copy(values.begin(), values.end(), stack.data() + 2);
+    const std::size_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+    const std::size_t nargs = (1 + values.size() - keywords) | PY_VECTORCALL_ARGUMENTS_OFFSET;
+    return Ref::steal(PyObject_VectorcallMethod(name, stack.data() + 1, nargs, kwnames));
+}
+
+Ref call_named(PyObject* callable, std::initializer_list<PyObject*> args,
+               std::initializer_list<Keyword> kwargs) {
+    CallStack values(args.size() + kwargs.size());
+    Ref kwnames = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(kwargs.size())));
+    if (!values.ok() || !kwnames) {
+        return {};
+    }
+    std::copy(args.begin(), args.end(), values.data());
+    Py_ssize_t i = 0;
+    for (const auto& [name, value] : kwargs) {
+        PyObject* key = PyUnicode_InternFromString(name);
+        if (key == nullptr) {
+            return {};
+        }
+        PyTuple_SET_ITEM(kwnames.get(), i, key);
+        values.data()[args.size() + i++] = value;
+    }
+    return call_kw(callable, std::span(values.data(), args.size() + kwargs.size()),
+                   kwargs.size() != 0 ? kwnames.get() : nullptr);
+}
+
+Ref call_method(PyObject* obj, const char* name, std::initializer_list<PyObject*> args) {
+    Ref method = get_attr(obj, name);
+    return method ? call(method.get(), args) : Ref{};
+}
+
+Ref get_item(PyObject* mapping, PyObject* key) {
+    if (PyDict_CheckExact(mapping)) {
+        Ref value = Ref::borrow(PyDict_GetItemWithError(mapping, key));
+        if (!value && !PyErr_Occurred()) {
+            PyErr_SetObject(PyExc_KeyError, key);
+        }
+        return value;
+    }
+    return Ref::steal(PyObject_GetItem(mapping, key));
+}
+
+bool print_line(PyObject* builtins, PyObject* print_name, PyObject* text) {
     // Held for the call: a print that rebinds builtins.print must not free itself.
-    Ref print = Ref::borrow(PyDict_GetItemString(builtins, "print"));
+    Ref print = Ref::borrow(PyDict_GetItemWithError(builtins, print_name));
     if (!print) {
-        PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
+        }
         return false;
     }
     return static_cast<bool>(call(print.get(), {text}));
-}
-
-bool print_line(const char* text) {
-    Ref line = Ref::steal(PyUnicode_FromString(text));
-    return line && print_line(line.get());
 }
 
 }  // namespace common

@@ -30,4 +30,17 @@ Ref catch_matching(PyObject* classes) {
 
 Ref catch_exception() { return catch_matching(PyExc_Exception); }
 
+ExceptBlock::ExceptBlock(PyObject* classes) : error_(catch_matching(classes)) {
+    if (error_) {
+        previous_ = Ref::steal(PyErr_GetHandledException());
+        PyErr_SetHandledException(error_.get());
+    }
+}
+
+ExceptBlock::~ExceptBlock() {
+    if (error_) {
+        PyErr_SetHandledException(previous_.get());
+    }
+}
+
 }  // namespace common

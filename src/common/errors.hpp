@@ -15,8 +15,26 @@ Ref catch_exception();
 // Same, limited to the given exception classes (a class or a tuple).
 Ref catch_matching(PyObject* classes);
 
-// The str() of an exception caught above; null with an error pending if
-// str() itself fails.
-inline Ref exception_text(PyObject* exc) { return Ref::steal(PyObject_Str(exc)); }
+// The body of an `except` clause, as a scope. Constructed with an
+// exception pending, it takes the exception when it matches (the
+// Exception family by default) and makes it the handled exception, so
+// sys.exc_info() in code called meanwhile and the __context__ of an error
+// raised meanwhile are what a Python `except` block gives; the previous
+// handled exception comes back when the scope ends. When the exception
+// does not match it stays pending and the scope tests false.
+class ExceptBlock {
+public:
+    explicit ExceptBlock(PyObject* classes = PyExc_Exception);
+    ~ExceptBlock();
+    ExceptBlock(const ExceptBlock&) = delete;
+    ExceptBlock& operator=(const ExceptBlock&) = delete;
+
+    explicit operator bool() const noexcept { return static_cast<bool>(error_); }
+    PyObject* error() const noexcept { return error_.get(); }
+
+private:
+    Ref error_;
+    Ref previous_;
+};
 
 }  // namespace common

@@ -24,13 +24,15 @@ void dict_object_dealloc(PyObject* self);
 extern PyMemberDef dict_object_members[];
 extern PyGetSetDef dict_object_getset[];
 
-#define COMMON_DICT_OBJECT_SLOTS                                       \
+#define COMMON_DICT_OBJECT_SLOTS_WITH_DEALLOC(dealloc)                 \
     {Py_tp_members, common::dict_object_members},                      \
     {Py_tp_getset, common::dict_object_getset},                        \
     {Py_tp_traverse, reinterpret_cast<void*>(common::dict_object_traverse)}, \
     {Py_tp_clear, reinterpret_cast<void*>(common::dict_object_clear)}, \
-    {Py_tp_dealloc, reinterpret_cast<void*>(common::dict_object_dealloc)}, \
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},                 \
     {Py_tp_new, reinterpret_cast<void*>(PyType_GenericNew)}
+
+#define COMMON_DICT_OBJECT_SLOTS COMMON_DICT_OBJECT_SLOTS_WITH_DEALLOC(common::dict_object_dealloc)
 
 inline constexpr unsigned long dict_object_flags =
     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;

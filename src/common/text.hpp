@@ -1,42 +1,78 @@
-// Building texts from pieces, the way f-strings and str methods do.
+// Building texts from pieces, the way f-strings and str methods do. Fixed
+// pieces are str objects built once (module state); a text is composed
+// straight into one new str of the right length and kind.
 #pragma once
 
 #include <Python.h>
 
-#include <initializer_list>
-#include <span>
+#include <cstddef>
 
 #include "common/ref.hpp"
 
 namespace common {
 
-// A new str from a UTF-8 literal.
+// A new str from a UTF-8 literal (for set-up code).
 inline Ref str(const char* utf8) { return Ref::steal(PyUnicode_FromString(utf8)); }
 
 // f"{value}": format(value, ""), which for a str is the text itself.
-inline Ref format_field(PyObject* value) { return Ref::steal(PyObject_Format(value, nullptr)); }
-
-// Calls a str method by name: text.method(*args), with Python's own
-// Unicode rules (lower, upper, strip, replace, ...).
-Ref str_method(PyObject* text, const char* method, std::initializer_list<PyObject*> args = {});
-
-// `needle in text`: 1, 0, or -1 with an error pending.
-int contains(PyObject* text, const char* needle);
-// Whether any of the needles occurs in text, tried in order; a table may
-// end early with a null entry.
-int contains_any(PyObject* text, std::span<const char* const> needles);
-inline int contains_any(PyObject* text, std::initializer_list<const char*> needles) {
-    return contains_any(text, std::span<const char* const>(needles.begin(), needles.size()));
+inline Ref format_field(PyObject* value) {
+    if (PyUnicode_CheckExact(value)) {
+        return Ref::borrow(value);
+    }
+    return Ref::steal(PyObject_Format(value, nullptr));
 }
 
-// Collects the pieces of one text and joins them once at the end.
-// Literals go in as they are, values in their str() form. A null value
-// means an earlier call failed: the error stays pending.
+// str(value): an exact str as it is, anything else through str().
+inline Ref str_of(PyObject* value) {
+    if (PyUnicode_CheckExact(value)) {
+        return Ref::borrow(value);
+    }
+    return Ref::steal(PyObject_Str(value));
+}
+
+// text.lower() / text.upper() of an exact str, with Python's Unicode rules
+// (ASCII text is mapped here; any other goes through the str method named
+// `method`).
+Ref lower(PyObject* text, PyObject* method);
+Ref upper(PyObject* text, PyObject* method);
+
+// `needle in text` for two str: 1, 0, or -1 with an error pending.
+int contains(PyObject* text, PyObject* needle);
+
+// Whether any of the needles occurs in text, tried in order.
+int contains_any(PyObject* text, PyObject* const* needles, std::size_t count);
+
+// text == ascii for an exact str.
+bool equals_ascii(PyObject* text, const char* ascii);
+
+namespace detail {
+inline PyObject* raw(PyObject* value) { return value; }
+inline PyObject* raw(const Ref& value) { return value.get(); }
+// Puts the str() of each value in place (new references kept in `owned`)
+// and joins them into one new str.
+Ref join_values(PyObject** values, Ref* owned, std::size_t count);
+}  // namespace detail
+
+// "...{a}...{b}..." from its pieces in order, each value as str() shows
+// it. A null piece means an earlier call failed: its error stays pending.
+template <typename... Pieces>
+Ref compose(const Pieces&... pieces) {
+    constexpr std::size_t count = sizeof...(Pieces);
+    PyObject* values[count] = {detail::raw(pieces)...};
+    Ref owned[count];
+    return detail::join_values(values, owned, count);
+}
+
+// Collects the pieces of a text whose number is known only while building
+// it, and joins them once at the end. Values go in their str() form; the
+// first failure is remembered and reported by build().
 class TextBuilder {
 public:
-    TextBuilder() : pieces_(Ref::steal(PyList_New(0))) {}
+    TextBuilder() noexcept = default;
+    ~TextBuilder();
+    TextBuilder(const TextBuilder&) = delete;
+    TextBuilder& operator=(const TextBuilder&) = delete;
 
-    bool add(const char* literal);
     bool add(PyObject* value);
     bool add(const Ref& value) { return add(value.get()); }
 
@@ -44,17 +80,25 @@ public:
     Ref build();
 
 private:
-    Ref pieces_;
+    bool grow();
+
+    static constexpr std::size_t inline_size = 24;
+    PyObject* inline_[inline_size];
+    PyObject** items_ = inline_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = inline_size;
+    bool failed_ = false;
 };
 
-// "...{a}...{b}..." from its pieces in order, each value as str() shows it.
-template <typename... Pieces>
-Ref compose(const Pieces&... pieces) {
-    TextBuilder text;
-    if (!(text.add(pieces) && ...)) {
-        return {};
-    }
-    return text.build();
-}
+// One str made of `count` exact str pieces; null with MemoryError when too
+// long.
+Ref concat(PyObject* const* pieces, std::size_t count);
+
+// "".join(pieces).replace(needle, insert + needle), made in one pass
+// without the joined text: `count` exact str pieces, at most `max_hits`
+// occurrences (else `overflow` is set and nothing is built). `found` tells
+// whether there was any occurrence. Null with an error pending on failure.
+Ref join_inserting_before(PyObject* const* pieces, std::size_t count, PyObject* needle,
+                          PyObject* insert, bool& found, bool& overflow);
 
 }  // namespace common

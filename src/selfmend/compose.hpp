@@ -1,5 +1,5 @@
-// Console lines and log records made of literal pieces and values, each
-// value in its str() form.
+// Console lines made of fixed pieces and values, each value in its str()
+// form, written with the builtins' print.
 #pragma once
 
 #include <Python.h>
@@ -7,19 +7,18 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/log.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend {
 
-template <typename... Pieces>
-bool print_composed(const Pieces&... pieces) {
-    common::Ref line = common::compose(pieces...);
-    return line && common::print_line(line.get());
+inline bool print_line(const State& s, PyObject* line) {
+    return common::print_line(s[Held::builtins], s[Name::print], line);
 }
 
 template <typename... Pieces>
-bool log_composed(PyObject* self, Level level, const Pieces&... pieces) {
-    common::Ref message = common::compose(pieces...);
-    return message && log(self, level, message.get());
+bool print_composed(const State& s, const Pieces&... pieces) {
+    common::Ref line = common::compose(pieces...);
+    return line && print_line(s, line.get());
 }
 
 }  // namespace selfmend

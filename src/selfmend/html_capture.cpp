@@ -3,7 +3,6 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/errors.hpp"
 #include "common/text.hpp"
 #include "selfmend/log.hpp"
 #include "selfmend/manager.hpp"
@@ -14,48 +13,24 @@ namespace {
 
 using common::Ref;
 
-// Runs in the browser on a copy of the body, so the live page keeps its
-// scripts and attributes and only the cleaned text travels back.
-constexpr char capture_script[] =
-    "() => {\n"
-    "                // Clonar el body para no modificar la página\n"
-    "                const clone = document.body.cloneNode(true);\n"
-    "                \n"
-    "                // Remover scripts y styles para reducir ruido\n"
-    "                clone.querySelectorAll('script, style, noscript, svg, link[rel=stylesheet]').forEach(el => el.remove());\n"
-    "                \n"
-    "                // Remover atributos de tracking/analytics que no aportan\n"
-    "                clone.querySelectorAll('[data-gtm-click], [data-analytics]').forEach(el => {\n"
-    "                    el.removeAttribute('data-gtm-click');\n"
-    "                    el.removeAttribute('data-analytics');\n"
-    "                });\n"
-    "                \n"
-    "                return clone.innerHTML;\n"
-    "            }";
-
-constexpr char truncation_marker[] =
-    "\n<!-- [HTML TRUNCADO - se muestran los primeros elementos] -->";
-
-constexpr char capture_failed_text[] = "<error>No se pudo capturar el HTML de la página</error>";
-
 // html[:self.max_html_length] + marker when html is longer than the
 // setting; the setting is read for the comparison and again for the cut,
 // and Python's own comparison and slicing apply (negative limits included).
-Ref capped(PyObject* self, Ref html) {
+Ref capped(const State& s, PyObject* self, Ref html) {
     Ref length = Ref::steal(PyLong_FromSsize_t(PyUnicode_GET_LENGTH(html.get())));
-    Ref limit = length ? common::get_attr(self, "max_html_length") : Ref{};
+    Ref limit = length ? common::get_attr(self, s[Name::max_html_length]) : Ref{};
     const int too_long = limit ? PyObject_RichCompareBool(length.get(), limit.get(), Py_GT) : -1;
     if (too_long <= 0) {
         return too_long < 0 ? Ref{} : std::move(html);
     }
-    Ref cut_at = common::get_attr(self, "max_html_length");
+    Ref cut_at = common::get_attr(self, s[Name::max_html_length]);
     Ref head_slice = cut_at ? Ref::steal(PySlice_New(nullptr, cut_at.get(), nullptr)) : Ref{};
     Ref head = head_slice ? Ref::steal(PyObject_GetItem(html.get(), head_slice.get())) : Ref{};
-    return head ? common::compose(head, truncation_marker) : Ref{};
+    return head ? common::compose(head, s[Text::truncation_marker]) : Ref{};
 }
 
-Ref capture(PyObject* self, PyObject* page) {
-    Ref result = page::evaluate(page, capture_script);
+Ref capture(const State& s, PyObject* self, PyObject* page) {
+    Ref result = page::evaluate(s, page, Text::capture_script);
     if (!result) {
         return {};
     }
@@ -65,16 +40,7 @@ Ref capture(PyObject* self, PyObject* page) {
         return {};
     }
     Ref html = Ref::steal(PyUnicode_FromObject(result.get()));
-    return html ? capped(self, std::move(html)) : Ref{};
-}
-
-PyObject* capture_failed(PyObject* self, PyObject* error) {
-    Ref text = common::exception_text(error);
-    Ref message = text ? common::compose("SELF_HEALING: Error capturando HTML: ", text) : Ref{};
-    if (!message || !log(self, Level::Warning, message.get())) {
-        return nullptr;
-    }
-    return PyUnicode_FromString(capture_failed_text);
+    return html ? capped(s, self, std::move(html)) : Ref{};
 }
 
 }  // namespace
@@ -82,15 +48,19 @@ PyObject* capture_failed(PyObject* self, PyObject* error) {
 SELFMEND_FASTCALL(Manager_capture_relevant_html) {
     static constexpr common::Param params[] = {{"page"}};
     common::BoundArgs<1> a;
-    if (!a.parse("_capture_relevant_html", params, args, nargs, kwnames)) {
+    const State* s = a.parse("_capture_relevant_html", params, args, nargs, kwnames)
+                         ? state_of(self)
+                         : nullptr;
+    if (s == nullptr) {
         return nullptr;
     }
-    Ref html = capture(self, a[0]);
+    Ref html = capture(*s, self, a[0]);
     if (html) {
         return html.release();
     }
-    Ref error = common::catch_exception();  // KeyboardInterrupt and SystemExit go on
-    return error ? capture_failed(self, error.get()) : nullptr;
+    // KeyboardInterrupt and SystemExit go on.
+    return fall_back(*s, self, Level::Warning, (*s)[Text::capture_failed_text],
+                     (*s)[Text::capture_error_before]);
 }
 
 }  // namespace selfmend

@@ -3,6 +3,8 @@
 
 #include <Python.h>
 
+#include "common/heap_type.hpp"
+#include "common/reentrant_lock.hpp"
 #include "common/ref.hpp"
 
 namespace selfmend {
@@ -12,6 +14,15 @@ namespace selfmend {
 PyObject* module_of(PyObject* self);
 
 extern PyModuleDef module_def;
+
+// An instance: its attribute dict, and the lock that lets one healing
+// request at a time use the instance's shared attributes.
+struct ManagerObject {
+    common::DictObject base;
+    common::ReentrantLock heal_lock;
+};
+
+void Manager_dealloc(PyObject* self);
 extern PyType_Spec manager_spec;
 
 // Methods, in the order of the class body. All use METH_FASTCALL |

@@ -48,15 +48,20 @@ PyType_Slot manager_slots[] = {
     {Py_tp_doc, const_cast<char*>(doc::manager_class)},
     {Py_tp_methods, manager_methods},
     {Py_tp_init, reinterpret_cast<void*>(Manager_init)},
-    COMMON_DICT_OBJECT_SLOTS,
+    COMMON_DICT_OBJECT_SLOTS_WITH_DEALLOC(Manager_dealloc),
     {0, nullptr},
 };
 
 }  // namespace
 
+void Manager_dealloc(PyObject* self) {
+    common::destroy(reinterpret_cast<ManagerObject*>(self)->heal_lock);
+    common::dict_object_dealloc(self);
+}
+
 PyType_Spec manager_spec = {
     "tervana_framework.core.selfmend.SelfHealingManager",
-    sizeof(common::DictObject),
+    sizeof(ManagerObject),
     0,
     common::dict_object_flags,
     manager_slots,

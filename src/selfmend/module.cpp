@@ -1,4 +1,5 @@
-// The module tervana_framework.core.selfmend: its logger and its class.
+// The module tervana_framework.core.selfmend: its state, its logger and its
+// class.
 #include <Python.h>
 
 #include "common/call.hpp"
@@ -6,6 +7,7 @@
 #include "common/module_setup.hpp"
 #include "selfmend/docstrings.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend {
 namespace {
@@ -28,10 +30,11 @@ int add_logger(PyObject* module) {
 }
 
 int selfmend_exec(PyObject* module) {
-    if (add_logger(module) < 0) {
+    if (fill_state(module) < 0 || add_logger(module) < 0) {
         return -1;
     }
-    return common::add_heap_type(module, &manager_spec) == nullptr ? -1 : 0;
+    PyTypeObject* type = common::add_heap_type(module, &manager_spec);
+    return type != nullptr ? hold_manager_type(module, type) : -1;
 }
 
 PyModuleDef_Slot selfmend_slots[] = COMMON_MODULE_SLOTS(selfmend_exec);
@@ -42,12 +45,12 @@ PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
     "tervana_framework.core.selfmend",
     doc::module,
-    0,
+    sizeof(State),
     nullptr,
     selfmend_slots,
-    nullptr,
-    nullptr,
-    nullptr,
+    traverse_state,
+    clear_state,
+    free_state,
 };
 
 PyObject* module_of(PyObject* self) {

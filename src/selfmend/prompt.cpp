@@ -1,21 +1,23 @@
 // The first prompt and the retry prompt sent to the AI provider.
 #include <Python.h>
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
-#include "selfmend/prompt_texts.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/salesforce_address.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend {
 namespace {
 
 using common::ArgType;
 using common::Ref;
-namespace text = prompt_text;
 
 // The nine context values, in parameter order; both prompts take them.
 enum Context : std::size_t {
@@ -46,81 +48,90 @@ constexpr common::Param retry_params[] = {
     {"failed_attempts", ArgType::List},
 };
 
+constexpr std::size_t prompt_piece_count = 27;
+using PromptPieces = PyObject* [prompt_piece_count];
+
+// The pieces of the first prompt in order, all exact str; false with an
+// error pending.
 template <typename Values>
-Ref first_prompt(const Values& v) {
+bool prompt_pieces(const State& s, const Values& v, PromptPieces& pieces) {
     // Only the address decides: the page itself is not consulted here.
-    const int salesforce = salesforce::is_salesforce_address(v[page_url]);
+    const int salesforce = salesforce::is_salesforce_address(s, v[page_url]);
     if (salesforce < 0) {
-        return {};
+        return false;
     }
-    return common::compose(
-        text::opening,
-        salesforce ? text::salesforce_instructions : "",
-        text::context_heading,
+    PyObject* const in_order[] = {
+        s[Text::opening],
+        salesforce ? s[Text::salesforce_instructions] : s[Text::empty],
+        s[Text::context_heading],
         v[feature_name],
-        text::scenario_label,
+        s[Text::scenario_label],
         v[scenario_name],
-        text::step_label,
+        s[Text::step_label],
         v[step_text],
-        text::action_label,
+        s[Text::action_label],
         v[action_context],
-        text::element_label,
+        s[Text::element_label],
         v[element_name],
-        text::url_label,
+        s[Text::url_label],
         v[page_url],
-        text::title_label,
+        s[Text::title_label],
         v[page_title],
-        text::salesforce_label,
-        salesforce ? text::salesforce_yes : text::salesforce_no,
-        text::failed_selector_heading,
+        s[Text::salesforce_label],
+        salesforce ? s[Text::salesforce_yes] : s[Text::salesforce_no],
+        s[Text::failed_selector_heading],
         v[failed_selector],
-        text::instructions,
+        s[Text::instructions],
         v[element_name],
-        text::action_hint,
+        s[Text::action_hint],
         v[action_context],
-        text::action_kinds,
+        s[Text::action_kinds],
         v[html_content],
-        text::answer_format);
+        s[Text::answer_format],
+    };
+    static_assert(std::size(in_order) == prompt_piece_count);
+    std::copy(std::begin(in_order), std::end(in_order), pieces);
+    return true;
+}
+
+template <typename Values>
+Ref first_prompt(const State& s, const Values& v) {
+    PromptPieces pieces;
+    return prompt_pieces(s, v, pieces) ? common::concat(pieces, prompt_piece_count) : Ref{};
 }
 
 // attempt[key], as an f-string replacement field shows it.
-Ref attempt_field(PyObject* attempt, const char* key) {
-    Ref name = common::str(key);
-    if (!name) {
-        return {};
-    }
-    Ref value = Ref::steal(PyObject_GetItem(attempt, name.get()));
+Ref attempt_field(PyObject* attempt, PyObject* key) {
+    Ref value = common::get_item(attempt, key);
     return value ? common::format_field(value.get()) : Ref{};
 }
 
 // "  {number}. `{selector}` → ❌ {reason}\n", fields read in that order.
-bool add_attempt_line(common::TextBuilder& section, Py_ssize_t number, PyObject* attempt) {
+bool add_attempt_line(const State& s, common::TextBuilder& section, Py_ssize_t number,
+                      PyObject* attempt) {
     Ref position = Ref::steal(PyLong_FromSsize_t(number));
-    Ref selector = position ? attempt_field(attempt, "selector") : Ref{};
-    Ref reason = selector ? attempt_field(attempt, "reason") : Ref{};
-    return reason && section.add(text::attempt_indent) && section.add(position) &&
-           section.add(text::attempt_number_end) && section.add(selector) &&
-           section.add(text::attempt_selector_end) && section.add(reason) &&
-           section.add(text::attempt_line_end);
+    Ref selector = position ? attempt_field(attempt, s[Name::selector]) : Ref{};
+    Ref reason = selector ? attempt_field(attempt, s[Name::reason]) : Ref{};
+    return reason && section.add(s[Text::attempt_indent]) && section.add(position) &&
+           section.add(s[Text::attempt_number_end]) && section.add(selector) &&
+           section.add(s[Text::attempt_selector_end]) && section.add(reason) &&
+           section.add(s[Text::attempt_line_end]);
 }
 
-// The section listing the rejected selectors, numbered from 1.
-Ref failed_section(PyObject* failed_attempts) {
+// The section listing the rejected selectors, numbered from 1. The list
+// is read as its iterator reads it, its length checked at every step.
+Ref failed_section(const State& s, PyObject* failed_attempts) {
     common::TextBuilder section;
-    if (!section.add(text::retry_heading) || !section.add(text::retry_introduction)) {
+    if (!section.add(s[Text::retry_heading]) || !section.add(s[Text::retry_introduction])) {
         return {};
     }
-    Ref attempts = Ref::steal(PyObject_GetIter(failed_attempts));
-    if (!attempts) {
-        return {};
-    }
-    Py_ssize_t number = 0;
-    while (Ref attempt = Ref::steal(PyIter_Next(attempts.get()))) {
-        if (!add_attempt_line(section, ++number, attempt.get())) {
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(failed_attempts); ++i) {
+        Ref attempt = Ref::borrow(PyList_GET_ITEM(failed_attempts, i));
+        if (!add_attempt_line(s, section, i + 1, attempt.get())) {
             return {};
         }
     }
-    if (PyErr_Occurred() || !section.add(text::retry_closing)) {
+    if (!section.add(s[Text::retry_closing])) {
         return {};
     }
     return section.build();
@@ -128,65 +139,108 @@ Ref failed_section(PyObject* failed_attempts) {
 
 // self._build_prompt(**context), through the instance so overrides apply.
 template <typename Values>
-Ref base_prompt(PyObject* self, const Values& v) {
-    return common::call_method(self, "_build_prompt", {},
-                               {
-                                   {"failed_selector", v[failed_selector]},
-                                   {"element_name", v[element_name]},
-                                   {"action_context", v[action_context]},
-                                   {"step_text", v[step_text]},
-                                   {"scenario_name", v[scenario_name]},
-                                   {"feature_name", v[feature_name]},
-                                   {"page_url", v[page_url]},
-                                   {"page_title", v[page_title]},
-                                   {"html_content", v[html_content]},
-                               });
+Ref base_prompt(const State& s, PyObject* self, const Values& v) {
+    const int own = is_own_method(s, self, Name::_build_prompt);
+    if (own != 0) {
+        return own < 0 ? Ref{} : first_prompt(s, v);
+    }
+    PyObject* const values[] = {v[failed_selector], v[element_name], v[action_context],
+                                v[step_text],       v[scenario_name], v[feature_name],
+                                v[page_url],        v[page_title],    v[html_content]};
+    return common::call_method_kw(self, s[Name::_build_prompt], values, s[Held::prompt_keywords]);
 }
 
 // The section goes before every HTML heading, or at the end when the
 // prompt has none. The prompt is handled as whatever object
 // _build_prompt returned.
-Ref insert_section(PyObject* prompt, PyObject* section) {
-    Ref heading = common::str(text::html_heading);
-    if (!heading) {
-        return {};
-    }
-    const int has_heading = PySequence_Contains(prompt, heading.get());
+Ref insert_section(const State& s, PyObject* prompt, PyObject* section) {
+    PyObject* heading = s[Text::html_heading];
+    const bool exact = PyUnicode_CheckExact(prompt);
+    const int has_heading =
+        exact ? PyUnicode_Contains(prompt, heading) : PySequence_Contains(prompt, heading);
     if (has_heading < 0) {
         return {};
     }
     if (has_heading) {
-        Ref replacement = common::compose(section, "\n", heading);
-        return replacement ? common::call_method(prompt, "replace", {heading.get(), replacement.get()})
-                           : Ref{};
+        Ref replacement = common::compose(section, s[Text::line_break], heading);
+        if (!replacement) {
+            return {};
+        }
+        return exact ? Ref::steal(PyUnicode_Replace(prompt, heading, replacement.get(), -1))
+                     : common::call_method(prompt, s[Name::replace], {heading, replacement.get()});
     }
-    Ref line_break = common::str("\n");
-    Ref with_break = line_break ? Ref::steal(PyNumber_Add(prompt, line_break.get())) : Ref{};
+    if (exact) {
+        return common::compose(prompt, s[Text::line_break], section);
+    }
+    Ref with_break = Ref::steal(PyNumber_Add(prompt, s[Text::line_break]));
     return with_break ? Ref::steal(PyNumber_Add(with_break.get(), section)) : Ref{};
 }
 
 }  // namespace
 
 SELFMEND_FASTCALL(Manager_build_prompt) {
-    (void)self;
     common::BoundArgs<context_count> a;
-    if (!a.parse("_build_prompt", prompt_params, args, nargs, kwnames)) {
+    const State* s = state_of(self);
+    if (s == nullptr || !a.parse("_build_prompt", prompt_params, args, nargs, kwnames,
+                                 parameter_names(*s, Held::prompt_keywords))) {
         return nullptr;
     }
-    return first_prompt(a).release();
+    return first_prompt(*s, a).release();
+}
+
+// The retry prompt made from the first prompt's own pieces in one pass;
+// null without an error when that cannot be done (then the ordinary way
+// applies).
+template <typename Values>
+Ref retry_in_one_pass(const State& s, const Values& v, PyObject* section, bool& failed) {
+    PromptPieces pieces;
+    Ref insert = common::compose(section, s[Text::line_break]);
+    failed = !insert || !prompt_pieces(s, v, pieces);
+    if (failed) {
+        return {};
+    }
+    bool found = false;
+    bool overflow = false;
+    Ref prompt = common::join_inserting_before(pieces, prompt_piece_count, s[Text::html_heading],
+                                               insert.get(), found, overflow);
+    if (prompt || overflow) {
+        return prompt;
+    }
+    if (found || PyErr_Occurred()) {
+        failed = true;
+        return {};
+    }
+    // No heading: the section goes at the end.
+    PyObject* with_section[prompt_piece_count + 2];
+    std::copy(std::begin(pieces), std::end(pieces), with_section);
+    with_section[prompt_piece_count] = s[Text::line_break];
+    with_section[prompt_piece_count + 1] = section;
+    prompt = common::concat(with_section, prompt_piece_count + 2);
+    failed = !prompt;
+    return prompt;
 }
 
 SELFMEND_FASTCALL(Manager_build_retry_prompt) {
     common::BoundArgs<context_count + 1> a;
-    if (!a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames)) {
+    const State* s = state_of(self);
+    if (s == nullptr || !a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames,
+                                 parameter_names(*s, Held::retry_keywords))) {
         return nullptr;
     }
-    Ref section = failed_section(a[context_count]);
-    if (!section) {
+    Ref section = failed_section(*s, a[context_count]);
+    const int own = section ? is_own_method(*s, self, Name::_build_prompt) : -1;
+    if (own < 0) {
         return nullptr;
     }
-    Ref prompt = base_prompt(self, a);
-    return prompt ? insert_section(prompt.get(), section.get()).release() : nullptr;
+    if (own > 0) {
+        bool failed = false;
+        Ref prompt = retry_in_one_pass(*s, a, section.get(), failed);
+        if (prompt || failed) {
+            return prompt.release();
+        }
+    }
+    Ref prompt = base_prompt(*s, self, a);
+    return prompt ? insert_section(*s, prompt.get(), section.get()).release() : nullptr;
 }
 
 }  // namespace selfmend

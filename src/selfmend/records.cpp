@@ -8,6 +8,8 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend {
 namespace {
@@ -38,141 +40,127 @@ constexpr common::Param register_params[] = {
 
 // datetime.datetime.now().isoformat(): local time, no zone, microseconds
 // only when non-zero.
-Ref local_timestamp() {
-    Ref module = Ref::steal(PyImport_ImportModule("datetime"));
-    Ref datetime = module ? common::get_attr(module.get(), "datetime") : Ref{};
-    Ref now = datetime ? common::call_method(datetime.get(), "now") : Ref{};
-    return now ? common::call_method(now.get(), "isoformat") : Ref{};
+Ref local_timestamp(const State& s) {
+    Ref datetime = common::get_attr(s[Held::datetime_module], s[Name::datetime]);
+    Ref now = datetime ? common::call_method(datetime.get(), s[Name::now]) : Ref{};
+    return now ? common::call_method(now.get(), s[Name::isoformat]) : Ref{};
 }
 
-bool set_item(PyObject* dict, const char* key, PyObject* value) {
-    return value != nullptr && PyDict_SetItemString(dict, key, value) == 0;
-}
-
-// mapping[key]
-Ref item(PyObject* mapping, const char* key) {
-    Ref name = common::str(key);
-    return name ? Ref::steal(PyObject_GetItem(mapping, name.get())) : Ref{};
-}
-
-// str(mapping[key]), read at once so the keys are read in message order.
-Ref item_text(PyObject* mapping, const char* key) {
-    Ref value = item(mapping, key);
-    return value ? Ref::steal(PyObject_Str(value.get())) : Ref{};
+// A new dict holding `keys` with `values`, in that order.
+template <std::size_t N>
+Ref make_dict(const State& s, Held keys_template, const Name (&keys)[N],
+              PyObject* const (&values)[N]) {
+    Ref dict = Ref::steal(PyDict_Copy(s[keys_template]));
+    if (!dict) {
+        return {};
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (PyDict_SetItem(dict.get(), s[keys[i]], values[i]) < 0) {
+            return {};
+        }
+    }
+    return dict;
 }
 
 // The truth of entry["success"]: 1, 0 or -1 with an error pending.
-int succeeded(PyObject* entry) {
-    Ref success = item(entry, "success");
+int succeeded(const State& s, PyObject* entry) {
+    Ref success = common::get_item(entry, s[Name::success]);
     return success ? common::truth(success.get()) : -1;
 }
 
-template <typename Values>
-Ref log_entry(const Values& a, PyObject* timestamp, PyObject* success) {
-    Ref entry = Ref::steal(PyDict_New());
-    if (!entry) {
-        return {};
+// The entries of the log in order, as iterating it gives them: an exact
+// list read in place (its length checked at every step, as its iterator
+// does), anything else through the iterator protocol.
+template <typename Visit>
+bool for_each_entry(PyObject* log, Visit visit) {
+    if (PyList_CheckExact(log)) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(log); ++i) {
+            Ref entry = Ref::borrow(PyList_GET_ITEM(log, i));
+            if (!visit(entry.get())) {
+                return false;
+            }
+        }
+        return true;
     }
-    PyObject* d = entry.get();
-    const bool built = set_item(d, "timestamp", timestamp) &&
-                       set_item(d, "feature", a[feature_name]) &&
-                       set_item(d, "scenario", a[scenario_name]) &&
-                       set_item(d, "step", a[step_text]) &&
-                       set_item(d, "element_name", a[element_name]) &&
-                       set_item(d, "action", a[action_context]) &&
-                       set_item(d, "original_selector", a[failed_selector]) &&
-                       set_item(d, "suggested_selector", a[suggested_selector]) &&
-                       set_item(d, "page_url", a[page_url]) && set_item(d, "success", success);
-    return built ? std::move(entry) : Ref{};
-}
-
-// successful / total * 100 formatted ".1f" and a percent sign, as the
-// interpreter's float arithmetic and formatting give it.
-Ref success_rate(Py_ssize_t successful, Py_ssize_t total) {
-    if (total <= 0) {
-        return common::str("N/A");
-    }
-    Ref numerator = Ref::steal(PyLong_FromSsize_t(successful));
-    Ref denominator = Ref::steal(PyLong_FromSsize_t(total));
-    Ref hundred = Ref::steal(PyLong_FromLong(100));
-    if (!numerator || !denominator || !hundred) {
-        return {};
-    }
-    Ref ratio = Ref::steal(PyNumber_TrueDivide(numerator.get(), denominator.get()));
-    Ref percent = ratio ? Ref::steal(PyNumber_Multiply(ratio.get(), hundred.get())) : Ref{};
-    Ref one_decimal = common::str(".1f");
-    Ref formatted =
-        percent && one_decimal ? Ref::steal(PyObject_Format(percent.get(), one_decimal.get())) : Ref{};
-    return formatted ? common::compose(formatted, "%") : Ref{};
-}
-
-// Counts the entries whose "success" is true, in one pass; -1 on error.
-Py_ssize_t count_successful(PyObject* log) {
     Ref entries = Ref::steal(PyObject_GetIter(log));
     if (!entries) {
-        return -1;
+        return false;
     }
-    Py_ssize_t successful = 0;
     while (Ref entry = Ref::steal(PyIter_Next(entries.get()))) {
-        const int ok = succeeded(entry.get());
-        if (ok < 0) {
-            return -1;
+        if (!visit(entry.get())) {
+            return false;
         }
-        successful += ok;
     }
-    return PyErr_Occurred() ? -1 : successful;
+    return !PyErr_Occurred();
 }
 
-Ref report_message(PyObject* entry, bool healed) {
-    Ref original = item_text(entry, "original_selector");
-    Ref suggested = original ? item_text(entry, "suggested_selector") : Ref{};
-    if (!suggested) {
+// successful / total * 100 formatted ".1f" and a percent sign. Counts this
+// small divide exactly in doubles, as the interpreter's int division does,
+// and the float is formatted by the routine format() uses.
+Ref success_rate(const State& s, Py_ssize_t successful, Py_ssize_t total) {
+    if (total <= 0) {
+        return Ref::borrow(s[Text::not_available]);
+    }
+    const double percent =
+        static_cast<double>(successful) / static_cast<double>(total) * 100.0;
+    char* digits = PyOS_double_to_string(percent, 'f', 1, 0, nullptr);
+    if (digits == nullptr) {
+        return {};
+    }
+    Ref text = Ref::steal(PyUnicode_FromFormat("%s%%", digits));
+    PyMem_Free(digits);
+    return text;
+}
+
+Ref report_message(const State& s, PyObject* entry, bool healed) {
+    Ref original = common::get_item(entry, s[Name::original_selector]);
+    Ref original_text = original ? common::str_of(original.get()) : Ref{};
+    Ref suggested = original_text ? common::get_item(entry, s[Name::suggested_selector]) : Ref{};
+    Ref suggested_text = suggested ? common::str_of(suggested.get()) : Ref{};
+    if (!suggested_text) {
         return {};
     }
     if (healed) {
-        return common::compose("🔧 Self-Healing activado: Se buscaba el localizador '", original,
-                               "' y la IA creó '", suggested, "' para avanzar.");
+        return common::compose(s[Text::healed_before], original_text, s[Text::healed_between],
+                               suggested_text, s[Text::healed_after]);
     }
-    return common::compose("⚠️ Self-Healing intentado pero falló: Se buscaba '", original,
-                           "', la IA sugirió '", suggested, "' pero no se encontró el elemento.");
+    return common::compose(s[Text::failed_before], original_text, s[Text::failed_between],
+                           suggested_text, s[Text::failed_after]);
 }
 
-Ref report_entry(PyObject* entry) {
-    const int healed = succeeded(entry);
+Ref report_entry(const State& s, PyObject* entry) {
+    const int healed = succeeded(s, entry);
     if (healed < 0) {
         return {};
     }
-    Ref message = report_message(entry, healed != 0);
-    if (!message) {
+    Ref message = report_message(s, entry, healed != 0);
+    Ref step = message ? common::get_item(entry, s[Name::step]) : Ref{};
+    Ref scenario = step ? common::get_item(entry, s[Name::scenario]) : Ref{};
+    Ref feature = scenario ? common::get_item(entry, s[Name::feature]) : Ref{};
+    Ref timestamp = feature ? common::get_item(entry, s[Name::timestamp]) : Ref{};
+    if (!timestamp) {
         return {};
     }
-    Ref step = item(entry, "step");
-    Ref scenario = step ? item(entry, "scenario") : Ref{};
-    Ref feature = scenario ? item(entry, "feature") : Ref{};
-    Ref timestamp = feature ? item(entry, "timestamp") : Ref{};
-    Ref type = common::str("self_healing");
-    Ref status = common::str(healed ? "healed" : "failed");
-    Ref report = Ref::steal(PyDict_New());
-    if (!timestamp || !type || !status || !report) {
-        return {};
-    }
-    PyObject* d = report.get();
-    const bool built = set_item(d, "type", type.get()) && set_item(d, "status", status.get()) &&
-                       set_item(d, "message", message.get()) && set_item(d, "step", step.get()) &&
-                       set_item(d, "scenario", scenario.get()) &&
-                       set_item(d, "feature", feature.get()) &&
-                       set_item(d, "timestamp", timestamp.get());
-    return built ? std::move(report) : Ref{};
+    static constexpr Name keys[] = {Name::type,     Name::status,  Name::message,  Name::step,
+                                    Name::scenario, Name::feature, Name::timestamp};
+    PyObject* const values[] = {
+        s[Text::self_healing], healed ? s[Text::healed] : s[Name::failed], message.get(),
+        step.get(),            scenario.get(),                               feature.get(),
+        timestamp.get(),
+    };
+    return make_dict(s, Held::report_keys, keys, values);
 }
 
 }  // namespace
 
 SELFMEND_FASTCALL(Manager_register_healing) {
     common::BoundArgs<std::size(register_params)> a;
-    if (!a.parse("_register_healing", register_params, args, nargs, kwnames)) {
+    const State* s = state_of(self);
+    if (s == nullptr || !a.parse("_register_healing", register_params, args, nargs, kwnames,
+                                 parameter_names(*s, Held::register_keywords))) {
         return nullptr;
     }
-    Ref timestamp = local_timestamp();
+    Ref timestamp = local_timestamp(*s);
     if (!timestamp) {
         return nullptr;
     }
@@ -180,58 +168,77 @@ SELFMEND_FASTCALL(Manager_register_healing) {
     if (success < 0) {
         return nullptr;
     }
-    Ref entry = log_entry(a, timestamp.get(), success ? Py_True : Py_False);
-    Ref log = entry ? common::get_attr(self, "healing_log") : Ref{};
-    if (!log || !common::call_method(log.get(), "append", {entry.get()})) {
+    static constexpr Name keys[] = {
+        Name::timestamp,          Name::feature,   Name::scenario,          Name::step,
+        Name::element_name,       Name::action,    Name::original_selector, Name::suggested_selector,
+        Name::page_url,           Name::success,
+    };
+    PyObject* const values[] = {
+        timestamp.get(),    a[feature_name],    a[scenario_name],      a[step_text],
+        a[element_name],    a[action_context],  a[failed_selector],    a[suggested_selector],
+        a[page_url],        success ? Py_True : Py_False,
+    };
+    Ref entry = make_dict(*s, Held::entry_keys, keys, values);
+    Ref log = entry ? own_attribute(*s, self, Name::healing_log) : Ref{};
+    if (!log) {
+        return nullptr;
+    }
+    const bool appended = PyList_CheckExact(log.get())
+                              ? PyList_Append(log.get(), entry.get()) == 0
+                              : static_cast<bool>(common::call_method(
+                                    log.get(), (*s)[Name::append], {entry.get()}));
+    if (!appended) {
         return nullptr;
     }
     Py_RETURN_NONE;
 }
 
 SELFMEND_FASTCALL(Manager_get_healing_summary) {
-    if (!common::expect_no_args("get_healing_summary", args, nargs, kwnames)) {
+    const State* s = common::expect_no_args("get_healing_summary", args, nargs, kwnames)
+                         ? state_of(self)
+                         : nullptr;
+    Ref log = s != nullptr ? own_attribute(*s, self, Name::healing_log) : Ref{};
+    const Py_ssize_t total = log ? PyObject_Length(log.get()) : -1;
+    if (total < 0) {
         return nullptr;
     }
-    Ref log = common::get_attr(self, "healing_log");
-    const Py_ssize_t total = log ? PyObject_Length(log.get()) : -1;
-    const Py_ssize_t successful = total >= 0 ? count_successful(log.get()) : -1;
-    if (successful < 0) {
+    Py_ssize_t successful = 0;
+    const bool counted = for_each_entry(log.get(), [&](PyObject* entry) {
+        const int ok = succeeded(*s, entry);
+        successful += ok > 0;
+        return ok >= 0;
+    });
+    if (!counted) {
         return nullptr;
     }
     Ref total_count = Ref::steal(PyLong_FromSsize_t(total));
     Ref successful_count = Ref::steal(PyLong_FromSsize_t(successful));
     Ref failed_count = Ref::steal(PyLong_FromSsize_t(total - successful));
-    Ref rate = success_rate(successful, total);
-    Ref summary = Ref::steal(PyDict_New());
-    if (!total_count || !successful_count || !failed_count || !rate || !summary) {
+    Ref rate = success_rate(*s, successful, total);
+    if (!total_count || !successful_count || !failed_count || !rate) {
         return nullptr;
     }
-    PyObject* d = summary.get();
-    const bool built = set_item(d, "total_attempts", total_count.get()) &&
-                       set_item(d, "successful", successful_count.get()) &&
-                       set_item(d, "failed", failed_count.get()) &&
-                       set_item(d, "success_rate", rate.get()) &&
-                       set_item(d, "healings", log.get());
-    return built ? summary.release() : nullptr;
+    static constexpr Name keys[] = {Name::total_attempts, Name::successful, Name::failed,
+                                    Name::success_rate, Name::healings};
+    PyObject* const values[] = {total_count.get(), successful_count.get(), failed_count.get(),
+                                rate.get(), log.get()};
+    return make_dict(*s, Held::summary_keys, keys, values).release();
 }
 
 SELFMEND_FASTCALL(Manager_get_healing_report_entries) {
-    if (!common::expect_no_args("get_healing_report_entries", args, nargs, kwnames)) {
+    const State* s = common::expect_no_args("get_healing_report_entries", args, nargs, kwnames)
+                         ? state_of(self)
+                         : nullptr;
+    Ref log = s != nullptr ? own_attribute(*s, self, Name::healing_log) : Ref{};
+    Ref reports = log ? Ref::steal(PyList_New(0)) : Ref{};
+    if (!reports) {
         return nullptr;
     }
-    Ref log = common::get_attr(self, "healing_log");
-    Ref entries = log ? Ref::steal(PyObject_GetIter(log.get())) : Ref{};
-    Ref reports = Ref::steal(PyList_New(0));
-    if (!entries || !reports) {
-        return nullptr;
-    }
-    while (Ref entry = Ref::steal(PyIter_Next(entries.get()))) {
-        Ref report = report_entry(entry.get());
-        if (!report || PyList_Append(reports.get(), report.get()) < 0) {
-            return nullptr;
-        }
-    }
-    return PyErr_Occurred() ? nullptr : reports.release();
+    const bool built = for_each_entry(log.get(), [&](PyObject* entry) {
+        Ref report = report_entry(*s, entry);
+        return report && PyList_Append(reports.get(), report.get()) == 0;
+    });
+    return built ? reports.release() : nullptr;
 }
 
 }  // namespace selfmend

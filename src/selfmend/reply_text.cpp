@@ -24,13 +24,15 @@ Ref without_fence_opening(Ref text) {
     if (length < fence) {
         return text;
     }
+    const int kind = PyUnicode_KIND(text.get());
+    const void* data = PyUnicode_DATA(text.get());
     for (Py_ssize_t i = 0; i < fence; ++i) {
-        if (PyUnicode_READ_CHAR(text.get(), i) != '`') {
+        if (PyUnicode_READ(kind, data, i) != '`') {
             return text;
         }
     }
     for (Py_ssize_t i = fence; i < length; ++i) {
-        const Py_UCS4 ch = PyUnicode_READ_CHAR(text.get(), i);
+        const Py_UCS4 ch = PyUnicode_READ(kind, data, i);
         if (ch == line_break) {
             return Ref::steal(PyUnicode_Substring(text.get(), i + 1, length));
         }
@@ -42,13 +44,8 @@ Ref without_fence_opening(Ref text) {
 }
 
 // text.replace(old, "")
-Ref without(PyObject* text, const char* old) {
-    Ref target = common::str(old);
-    Ref empty = common::str("");
-    if (!target || !empty) {
-        return {};
-    }
-    return Ref::steal(PyUnicode_Replace(text, target.get(), empty.get(), -1));
+Ref without(const State& s, PyObject* text, Text old) {
+    return Ref::steal(PyUnicode_Replace(text, s[old], s[Text::empty], -1));
 }
 
 // The text before the first line break, stripped; the text itself when it
@@ -68,21 +65,23 @@ Ref first_line(Ref text) {
 Ref strip_white_space(PyObject* text) {
     Py_ssize_t start = 0;
     Py_ssize_t end = PyUnicode_GET_LENGTH(text);
-    while (start < end && Py_UNICODE_ISSPACE(PyUnicode_READ_CHAR(text, start))) {
+    const int kind = PyUnicode_KIND(text);
+    const void* data = PyUnicode_DATA(text);
+    while (start < end && Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, start))) {
         ++start;
     }
-    while (end > start && Py_UNICODE_ISSPACE(PyUnicode_READ_CHAR(text, end - 1))) {
+    while (end > start && Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, end - 1))) {
         --end;
     }
     return Ref::steal(PyUnicode_Substring(text, start, end));
 }
 
-Ref selector_from_reply(PyObject* reply) {
+Ref selector_from_reply(const State& s, PyObject* reply) {
     Ref exact = Ref::steal(PyUnicode_FromObject(reply));  // a str subclass's own methods do not count
     Ref stripped = exact ? strip_white_space(exact.get()) : Ref{};
     Ref unfenced = stripped ? without_fence_opening(std::move(stripped)) : Ref{};
-    Ref no_fences = unfenced ? without(unfenced.get(), "```") : Ref{};
-    Ref no_backticks = no_fences ? without(no_fences.get(), "`") : Ref{};
+    Ref no_fences = unfenced ? without(s, unfenced.get(), Text::fence) : Ref{};
+    Ref no_backticks = no_fences ? without(s, no_fences.get(), Text::backtick) : Ref{};
     Ref selector = no_backticks ? strip_white_space(no_backticks.get()) : Ref{};
     return selector ? first_line(std::move(selector)) : Ref{};
 }

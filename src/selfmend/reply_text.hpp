@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include "common/ref.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend {
 
@@ -12,6 +13,6 @@ common::Ref strip_white_space(PyObject* text);
 
 // The reply (a str) without surrounding blanks, code fences, backticks or
 // trailing lines: the text that is then judged as a selector. May be empty.
-common::Ref selector_from_reply(PyObject* reply);
+common::Ref selector_from_reply(const State& s, PyObject* reply);
 
 }  // namespace selfmend

@@ -17,36 +17,37 @@ namespace {
 
 using common::Ref;
 
-constexpr char body_class_script[] = "() => document.body.className";
-constexpr char usable_element_script[] = "el => !el.disabled && el.offsetHeight > 0";
-
 // 1 when the lower-cased text holds "slds", 0 when not or empty, -1 on error.
-int has_lightning_styling(PyObject* body_class) {
+int has_lightning_styling(const State& s, PyObject* body_class) {
     const int present = common::truth(body_class);
     if (present <= 0) {
         return present;
     }
-    Ref lowered = common::str_method(body_class, "lower");
-    return lowered ? common::contains(lowered.get(), "slds") : -1;
+    if (!PyUnicode_CheckExact(body_class)) {
+        Ref lowered = common::call_method(body_class, s[Name::lower]);
+        return lowered ? PySequence_Contains(lowered.get(), s[Text::slds]) : -1;
+    }
+    Ref lowered = common::lower(body_class, s[Name::lower]);
+    return lowered ? common::contains(lowered.get(), s[Text::slds]) : -1;
 }
 
 // 1 Salesforce, 0 not, -1 with an error pending.
-int recognise(PyObject* page) {
-    Ref url = page::url(page);
+int recognise(const State& s, PyObject* page) {
+    Ref url = page::url(s, page);
     if (!url) {
         return -1;
     }
-    const int by_address = salesforce::is_salesforce_address(url.get());
+    const int by_address = salesforce::is_salesforce_address(s, url.get());
     if (by_address != 0) {
         return by_address;
     }
-    Ref body_class = page::evaluate(page, body_class_script);
-    return body_class ? has_lightning_styling(body_class.get()) : -1;
+    Ref body_class = page::evaluate(s, page, Text::body_class_script);
+    return body_class ? has_lightning_styling(s, body_class.get()) : -1;
 }
 
 // 1 usable, 0 rejected (already reported), -1 with an error pending.
-int check_usable(PyObject* self, PyObject* locator) {
-    Ref usable = page::evaluate_on(locator, usable_element_script);
+int check_usable(const State& s, PyObject* self, PyObject* locator) {
+    Ref usable = page::evaluate_on(s, locator, Text::usable_element_script);
     if (!usable) {
         return -1;
     }
@@ -54,17 +55,12 @@ int check_usable(PyObject* self, PyObject* locator) {
     if (enabled != 0) {
         return enabled;
     }
-    if (!log(self, Level::Warning,
-             "SELF_HEALING (Salesforce): El selector encontró elemento pero NO es interactuable "
-             "(podría estar deshabilitado o hidden).")) {
-        return -1;
-    }
-    return 0;
+    return log(s, self, Level::Warning, s[Text::salesforce_not_usable]) ? 0 : -1;
 }
 
 // 1 accepted, 0 rejected, -1 with the error that rejects it pending.
-int validate(PyObject* self, PyObject* locator) {
-    Ref count = page::count(locator);
+int validate(const State& s, PyObject* self, PyObject* locator) {
+    Ref count = page::count(s, locator);
     if (!count) {
         return -1;
     }
@@ -75,25 +71,20 @@ int validate(PyObject* self, PyObject* locator) {
     const int not_unique = PyObject_RichCompareBool(count.get(), one.get(), Py_NE);
     if (not_unique != 0) {
         if (not_unique < 0 ||
-            !log_composed(self, Level::Warning,
-                          "SELF_HEALING (Salesforce): El selector no es único en Salesforce (",
-                          count.get(), " elementos encontrados). Rechazando.")) {
+            !log_composed(s, self, Level::Warning, s[Text::salesforce_not_unique_before],
+                          count.get(), s[Text::salesforce_not_unique_after])) {
             return -1;
         }
         return 0;
     }
-    const int usable = check_usable(self, locator);
+    const int usable = check_usable(s, self, locator);
     if (usable >= 0) {
         return usable;
     }
     // An element that cannot be examined is given the benefit of the doubt.
-    Ref error = common::catch_exception();
-    if (!error || !log_composed(self, Level::Debug,
-                                "SELF_HEALING: No se pudo validar interactuabilidad: ",
-                                error.get())) {
-        return -1;
-    }
-    return 1;
+    Ref accepted = Ref::steal(
+        fall_back(s, self, Level::Debug, Py_True, s[Text::salesforce_unknown_before]));
+    return accepted ? 1 : -1;
 }
 
 }  // namespace
@@ -101,11 +92,12 @@ int validate(PyObject* self, PyObject* locator) {
 SELFMEND_FASTCALL(Manager_is_salesforce_page) {
     static constexpr common::Param params[] = {{"page"}};
     common::BoundArgs<1> a;
-    if (!a.parse("_is_salesforce_page", params, args, nargs, kwnames)) {
+    const State* s =
+        a.parse("_is_salesforce_page", params, args, nargs, kwnames) ? state_of(self) : nullptr;
+    if (s == nullptr) {
         return nullptr;
     }
-    (void)self;
-    const int salesforce = recognise(a[0]);
+    const int salesforce = recognise(*s, a[0]);
     if (salesforce >= 0) {
         return PyBool_FromLong(salesforce);
     }
@@ -119,20 +111,17 @@ SELFMEND_FASTCALL(Manager_is_salesforce_page) {
 SELFMEND_FASTCALL(Manager_validate_salesforce_selector) {
     static constexpr common::Param params[] = {{"page"}, {"locator"}};
     common::BoundArgs<2> a;
-    if (!a.parse("_validate_salesforce_selector", params, args, nargs, kwnames)) {
+    const State* s = a.parse("_validate_salesforce_selector", params, args, nargs, kwnames)
+                         ? state_of(self)
+                         : nullptr;
+    if (s == nullptr) {
         return nullptr;
     }
-    const int accepted = validate(self, a[1]);
+    const int accepted = validate(*s, self, a[1]);
     if (accepted >= 0) {
         return PyBool_FromLong(accepted);
     }
-    Ref error = common::catch_exception();
-    if (!error || !log_composed(self, Level::Error,
-                                "SELF_HEALING (Salesforce): Error validando selector: ",
-                                error.get())) {
-        return nullptr;
-    }
-    Py_RETURN_FALSE;
+    return fall_back(*s, self, Level::Error, Py_False, (*s)[Text::salesforce_error_before]);
 }
 
 }  // namespace selfmend

@@ -5,17 +5,25 @@
 #include <Python.h>
 
 #include "common/text.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend::salesforce {
 
-inline constexpr char main_site_domain[] = "salesforce.com";
-inline constexpr char lightning_domain[] = "lightning.force.com";
-
 // Whether url, lower-cased, names either domain: 1, 0, or -1 with an error.
-inline int is_salesforce_address(PyObject* url) {
-    common::Ref lowered = common::str_method(url, "lower");
-    return lowered ? common::contains_any(lowered.get(), {main_site_domain, lightning_domain})
-                   : -1;
+// A url that is not a str is lower-cased through its own method.
+inline int is_salesforce_address(const State& s, PyObject* url) {
+    common::Ref lowered = PyUnicode_CheckExact(url) ? common::lower(url, s[Name::lower])
+                                                    : common::call_method(url, s[Name::lower]);
+    if (!lowered) {
+        return -1;
+    }
+    if (!PyUnicode_CheckExact(lowered.get())) {
+        const int main_site = PySequence_Contains(lowered.get(), s[Text::main_site_domain]);
+        return main_site != 0 ? main_site
+                              : PySequence_Contains(lowered.get(), s[Text::lightning_domain]);
+    }
+    PyObject* const domains[] = {s[Text::main_site_domain], s[Text::lightning_domain]};
+    return common::contains_any(lowered.get(), domains, 2);
 }
 
 }  // namespace selfmend::salesforce

@@ -5,35 +5,27 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/state.hpp"
 
 namespace selfmend {
 namespace {
 
 using common::Ref;
 
-// os.getenv(name, default)
-Ref getenv_text(PyObject* os, const char* name, const char* default_text) {
-    Ref key = common::str(name);
-    Ref fallback = common::str(default_text);
-    if (!key || !fallback) {
-        return {};
-    }
-    return common::call_method(os, "getenv", {key.get(), fallback.get()});
-}
-
 // text.lower() == "true"
-Ref is_true_word(PyObject* text) {
-    Ref lowered = common::str_method(text, "lower");
-    Ref word = common::str("true");
-    if (!lowered || !word) {
-        return {};
+Ref as_flag(const State& s, PyObject* text) {
+    if (PyUnicode_CheckExact(text)) {
+        Ref lowered = common::lower(text, s[Name::lower]);
+        return lowered ? Ref::borrow(common::equals_ascii(lowered.get(), "true") ? Py_True
+                                                                                 : Py_False)
+                       : Ref{};
     }
-    return Ref::steal(PyObject_RichCompare(lowered.get(), word.get(), Py_EQ));
+    Ref lowered = common::call_method(text, s[Name::lower]);
+    return lowered ? Ref::steal(PyObject_RichCompare(lowered.get(), s[Text::true_word], Py_EQ))
+                   : Ref{};
 }
 
-Ref as_flag(PyObject* text) { return is_true_word(text); }
-
-Ref as_model(PyObject* text) {
+Ref as_model(const State&, PyObject* text) {
     const Py_ssize_t length = PyObject_Length(text);
     if (length < 0) {
         return {};
@@ -42,61 +34,67 @@ Ref as_model(PyObject* text) {
 }
 
 // int(text) and float(text), with the built-ins' own parsing and errors.
-Ref as_int(PyObject* text) { return Ref::steal(PyNumber_Long(text)); }
-Ref as_float(PyObject* text) { return Ref::steal(PyNumber_Float(text)); }
+Ref as_int(const State&, PyObject* text) { return Ref::steal(PyNumber_Long(text)); }
+Ref as_float(const State&, PyObject* text) { return Ref::steal(PyNumber_Float(text)); }
 
 struct Setting {
-    const char* attribute;
-    const char* variable;
-    const char* default_text;
-    Ref (*convert)(PyObject*);
+    Name attribute;
+    Text variable;
+    Text default_text;
+    Ref (*convert)(const State&, PyObject*);
 };
 
 constexpr Setting settings[] = {
-    {"enabled", "SELF_HEALING_ENABLED", "false", as_flag},
-    {"model", "SELF_HEALING_MODEL", "", as_model},
-    {"auto_update_pom", "SELF_HEALING_AUTO_UPDATE_POM", "false", as_flag},
-    {"max_retries", "SELF_HEALING_MAX_RETRIES", "2", as_int},
-    {"log_suggestions", "SELF_HEALING_LOG_SUGGESTIONS", "true", as_flag},
-    {"max_html_length", "SELF_HEALING_MAX_HTML_LENGTH", "15000", as_int},
-    {"confidence_threshold", "SELF_HEALING_CONFIDENCE_THRESHOLD", "0.7", as_float},
+    {Name::enabled, Text::env_enabled, Text::false_word, as_flag},
+    {Name::model, Text::env_model, Text::empty, as_model},
+    {Name::auto_update_pom, Text::env_auto_update_pom, Text::false_word, as_flag},
+    {Name::max_retries, Text::env_max_retries, Text::default_max_retries, as_int},
+    {Name::log_suggestions, Text::env_log_suggestions, Text::true_word, as_flag},
+    {Name::max_html_length, Text::env_max_html_length, Text::default_max_html_length, as_int},
+    {Name::confidence_threshold, Text::env_confidence_threshold,
+     Text::default_confidence_threshold, as_float},
 };
 
-bool read_settings(PyObject* self) {
-    Ref os = Ref::steal(PyImport_ImportModule("os"));
-    if (!os) {
-        return false;
-    }
+// os.getenv(name, default) for each setting, in table order.
+bool read_settings(const State& s, PyObject* self) {
     for (const Setting& setting : settings) {
-        Ref text = getenv_text(os.get(), setting.variable, setting.default_text);
+        Ref text = common::call_method(s[Held::os_module], s[Name::getenv],
+                                       {s[setting.variable], s[setting.default_text]});
         if (!text) {
             return false;
         }
-        Ref value = setting.convert(text.get());
-        if (!value || PyObject_SetAttrString(self, setting.attribute, value.get()) < 0) {
+        Ref value = setting.convert(s, text.get());
+        if (!value || PyObject_SetAttr(self, s[setting.attribute], value.get()) < 0) {
             return false;
         }
     }
     return true;
 }
 
-bool set_new(PyObject* self, const char* attribute, PyObject* value) {
+bool set_new(PyObject* self, PyObject* attribute, PyObject* value) {
     Ref owned = Ref::steal(value);
-    return owned && PyObject_SetAttrString(self, attribute, owned.get()) == 0;
+    return owned && PyObject_SetAttr(self, attribute, owned.get()) == 0;
 }
 
-bool init_state(PyObject* self) {
-    return set_new(self, "healing_log", PyList_New(0)) &&
-           set_new(self, "_cache", PyDict_New()) &&
-           set_new(self, "_failed_suggestions", PyDict_New()) &&
-           set_new(self, "_provider", Py_NewRef(Py_None)) &&
-           set_new(self, "_verified_nth_index", Py_NewRef(Py_None));
+bool init_state(const State& s, PyObject* self) {
+    return set_new(self, s[Name::healing_log], PyList_New(0)) &&
+           set_new(self, s[Name::_cache], PyDict_New()) &&
+           set_new(self, s[Name::_failed_suggestions], PyDict_New()) &&
+           set_new(self, s[Name::_provider], Py_NewRef(Py_None)) &&
+           set_new(self, s[Name::_verified_nth_index], Py_NewRef(Py_None));
 }
 
 // getattr(self, attribute).clear()
-bool clear_attribute(PyObject* self, const char* attribute) {
-    Ref container = common::get_attr(self, attribute);
-    return container && common::call_method(container.get(), "clear");
+bool clear_attribute(const State& s, PyObject* self, Name attribute) {
+    Ref container = common::get_attr(self, s[attribute]);
+    if (!container) {
+        return false;
+    }
+    if (PyDict_CheckExact(container.get())) {
+        PyDict_Clear(container.get());
+        return true;
+    }
+    return static_cast<bool>(common::call_method(container.get(), s[Name::clear]));
 }
 
 }  // namespace
@@ -106,7 +104,8 @@ int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs) {
         PyErr_SetString(PyExc_TypeError, "SelfHealingManager() takes no arguments");
         return -1;
     }
-    return read_settings(self) && init_state(self) ? 0 : -1;
+    const State* s = state_of(self);
+    return s != nullptr && read_settings(*s, self) && init_state(*s, self) ? 0 : -1;
 }
 
 PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -117,16 +116,19 @@ PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs) 
 }
 
 SELFMEND_FASTCALL(Manager_clear_cache) {
-    if (!common::expect_no_args("clear_cache", args, nargs, kwnames) ||
-        !clear_attribute(self, "_cache") || !clear_attribute(self, "_failed_suggestions")) {
+    const State* s =
+        common::expect_no_args("clear_cache", args, nargs, kwnames) ? state_of(self) : nullptr;
+    if (s == nullptr || !clear_attribute(*s, self, Name::_cache) ||
+        !clear_attribute(*s, self, Name::_failed_suggestions)) {
         return nullptr;
     }
     Py_RETURN_NONE;
 }
 
 SELFMEND_FASTCALL(Manager_clear_log) {
-    if (!common::expect_no_args("clear_log", args, nargs, kwnames) ||
-        !clear_attribute(self, "healing_log")) {
+    const State* s =
+        common::expect_no_args("clear_log", args, nargs, kwnames) ? state_of(self) : nullptr;
+    if (s == nullptr || !clear_attribute(*s, self, Name::healing_log)) {
         return nullptr;
     }
     Py_RETURN_NONE;

@@ -6,9 +6,9 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/errors.hpp"
 #include "selfmend/compose.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/own_methods.hpp"
 #include "selfmend/page.hpp"
 
 namespace selfmend {
@@ -20,12 +20,17 @@ using common::Ref;
 // check is a round trip to the browser.
 constexpr Py_ssize_t max_candidates = 2;
 
-bool set_nth_index(PyObject* self, PyObject* index) {
-    return PyObject_SetAttrString(self, "_verified_nth_index", index) == 0;
+bool set_nth_index(const State& s, PyObject* self, PyObject* index) {
+    return PyObject_SetAttr(self, s[Name::_verified_nth_index], index) == 0;
 }
 
 // `value == number` with the interpreter's comparison: 1, 0, or -1 on error.
 int equals_number(PyObject* value, long number) {
+    if (PyLong_CheckExact(value)) {
+        int overflow = 0;
+        const long exact = PyLong_AsLongAndOverflow(value, &overflow);
+        return overflow == 0 && exact == number;
+    }
     Ref other = Ref::steal(PyLong_FromLong(number));
     return other ? PyObject_RichCompareBool(value, other.get(), Py_EQ) : -1;
 }
@@ -51,8 +56,9 @@ Py_ssize_t candidate_limit(PyObject* count) {
 
 // Whether match `idx` is visible; on a visible match the choice is stored
 // and announced. 1 chosen, 0 not, -1 with an error pending.
-int try_candidate(PyObject* self, PyObject* nth_locator, Py_ssize_t idx, PyObject* count) {
-    Ref visible = page::is_visible(nth_locator);
+int try_candidate(const State& s, PyObject* self, PyObject* nth_locator, Py_ssize_t idx,
+                  PyObject* count) {
+    Ref visible = page::is_visible(s, nth_locator);
     if (!visible) {
         return -1;
     }
@@ -62,19 +68,19 @@ int try_candidate(PyObject* self, PyObject* nth_locator, Py_ssize_t idx, PyObjec
     }
     Ref index = Ref::steal(PyLong_FromSsize_t(idx));
     Ref position = Ref::steal(PyLong_FromSsize_t(idx + 1));
-    if (!index || !position || !set_nth_index(self, index.get()) ||
-        !log_composed(self, Level::Info, "SELF_HEALING: Usando elemento #", position.get(),
-                      " de ", count, " (primer visible/interactuable)")) {
+    if (!index || !position || !set_nth_index(s, self, index.get()) ||
+        !log_composed(s, self, Level::Info, s[Text::candidate_before], position.get(),
+                      s[Text::candidate_between], count, s[Text::candidate_after])) {
         return -1;
     }
     return 1;
 }
 
 // Several matches: the first visible candidate, else the first match.
-Ref choose_among_matches(PyObject* self, PyObject* selector, PyObject* locator,
+Ref choose_among_matches(const State& s, PyObject* self, PyObject* selector, PyObject* locator,
                          PyObject* count) {
-    if (!log_composed(self, Level::Info, "SELF_HEALING: Selector '", selector, "' encontró ",
-                      count, " elementos. Intentando con elementos visibles/interactuables...")) {
+    if (!log_composed(s, self, Level::Info, s[Text::selector_before], selector,
+                      s[Text::several_between], count, s[Text::several_after])) {
         return {};
     }
     const Py_ssize_t limit = candidate_limit(count);
@@ -84,11 +90,11 @@ Ref choose_among_matches(PyObject* self, PyObject* selector, PyObject* locator,
     for (Py_ssize_t idx = 0; idx < limit; ++idx) {
         // Picking the match is outside the candidate's own guard: failing
         // to address it rejects the selector.
-        Ref nth_locator = page::nth(locator, idx);
+        Ref nth_locator = page::nth(s, locator, idx);
         if (!nth_locator) {
             return {};
         }
-        const int chosen = try_candidate(self, nth_locator.get(), idx, count);
+        const int chosen = try_candidate(s, self, nth_locator.get(), idx, count);
         if (chosen > 0) {
             return Ref::borrow(Py_True);
         }
@@ -98,21 +104,21 @@ Ref choose_among_matches(PyObject* self, PyObject* selector, PyObject* locator,
         }
     }
     Ref first = Ref::steal(PyLong_FromLong(0));
-    if (!first || !set_nth_index(self, first.get()) ||
-        !log_composed(self, Level::Warning, "SELF_HEALING: Ningún elemento visible de ", count,
-                      ". Usando el primero como fallback.")) {
+    if (!first || !set_nth_index(s, self, first.get()) ||
+        !log_composed(s, self, Level::Warning, s[Text::fallback_before], count,
+                      s[Text::fallback_after])) {
         return {};
     }
     return Ref::borrow(Py_True);
 }
 
 // The verdict, or null with the error that rejects the selector pending.
-Ref verify_on_page(PyObject* self, PyObject* page, PyObject* selector) {
-    Ref locator = page::locator(page, selector);
+Ref verify_on_page(const State& s, PyObject* self, PyObject* page, PyObject* selector) {
+    Ref locator = page::locator(s, page, selector);
     if (!locator) {
         return {};
     }
-    Ref count = page::count(locator.get());
+    Ref count = page::count(s, locator.get());
     if (!count) {
         return {};
     }
@@ -121,8 +127,8 @@ Ref verify_on_page(PyObject* self, PyObject* page, PyObject* selector) {
         return {};
     }
     if (none_found) {
-        if (!log_composed(self, Level::Warning, "SELF_HEALING: Selector '", selector,
-                          "' encontró 0 elementos. Rechazando.")) {
+        if (!log_composed(s, self, Level::Warning, s[Text::selector_before], selector,
+                          s[Text::none_found_after])) {
             return {};
         }
         return Ref::borrow(Py_False);
@@ -132,15 +138,15 @@ Ref verify_on_page(PyObject* self, PyObject* page, PyObject* selector) {
         return {};
     }
     if (single) {
-        return common::call_method(self, "_verify_single_element",
-                                   {page, selector, locator.get()});
+        return call_step(s, self, Name::_verify_single_element, Manager_verify_single_element,
+                         {page, selector, locator.get()});
     }
-    return choose_among_matches(self, selector, locator.get(), count.get());
+    return choose_among_matches(s, self, selector, locator.get(), count.get());
 }
 
 // 1 visible, 0 hidden (already reported), -1 with an error pending.
-int check_visible(PyObject* self, PyObject* selector, PyObject* locator) {
-    Ref visible = page::is_visible(locator);
+int check_visible(const State& s, PyObject* self, PyObject* selector, PyObject* locator) {
+    Ref visible = page::is_visible(s, locator);
     if (!visible) {
         return -1;
     }
@@ -148,8 +154,8 @@ int check_visible(PyObject* self, PyObject* selector, PyObject* locator) {
     if (shown != 0) {
         return shown;
     }
-    if (!log_composed(self, Level::Warning, "SELF_HEALING: Selector '", selector,
-                      "' encontró elemento pero NO es visible.")) {
+    if (!log_composed(s, self, Level::Warning, s[Text::selector_before], selector,
+                      s[Text::hidden_after])) {
         return -1;
     }
     return 0;
@@ -163,20 +169,18 @@ SELFMEND_FASTCALL(Manager_verify_selector) {
         {"selector", common::ArgType::Str},
     };
     common::BoundArgs<2> a;
-    if (!a.parse("_verify_selector", params, args, nargs, kwnames)) {
+    const State* s = a.parse("_verify_selector", params, args, nargs, kwnames) ? state_of(self)
+                                                                                : nullptr;
+    if (s == nullptr) {
         return nullptr;
     }
     PyObject* selector = a[1];
-    Ref verdict = verify_on_page(self, a[0], selector);
+    Ref verdict = verify_on_page(*s, self, a[0], selector);
     if (verdict) {
         return verdict.release();
     }
-    Ref error = common::catch_exception();
-    if (!error || !log_composed(self, Level::Error, "SELF_HEALING: Error verificando selector '",
-                                selector, "': ", error.get())) {
-        return nullptr;
-    }
-    Py_RETURN_FALSE;
+    return fall_back(*s, self, Level::Error, Py_False, (*s)[Text::verify_error_before], selector,
+                     (*s)[Text::verify_error_between]);
 }
 
 SELFMEND_FASTCALL(Manager_verify_single_element) {
@@ -186,16 +190,19 @@ SELFMEND_FASTCALL(Manager_verify_single_element) {
         {"locator"},
     };
     common::BoundArgs<3> a;
-    if (!a.parse("_verify_single_element", params, args, nargs, kwnames)) {
+    const State* s = a.parse("_verify_single_element", params, args, nargs, kwnames)
+                         ? state_of(self)
+                         : nullptr;
+    if (s == nullptr) {
         return nullptr;
     }
     PyObject* page = a[0];
     PyObject* selector = a[1];
     PyObject* locator = a[2];
-    if (!set_nth_index(self, Py_None)) {
+    if (!set_nth_index(*s, self, Py_None)) {
         return nullptr;
     }
-    Ref salesforce = common::call_method(self, "_is_salesforce_page", {page});
+    Ref salesforce = call_step(*s, self, Name::_is_salesforce_page, Manager_is_salesforce_page, {page});
     if (!salesforce) {
         return nullptr;
     }
@@ -204,21 +211,17 @@ SELFMEND_FASTCALL(Manager_verify_single_element) {
         return nullptr;
     }
     if (on_salesforce) {
-        return common::call_method(self, "_validate_salesforce_selector", {page, locator})
+        return call_step(*s, self, Name::_validate_salesforce_selector,
+                         Manager_validate_salesforce_selector, {page, locator})
             .release();
     }
-    const int visible = check_visible(self, selector, locator);
+    const int visible = check_visible(*s, self, selector, locator);
     if (visible == 0) {
         Py_RETURN_FALSE;
     }
     if (visible < 0) {
         // A visibility check that cannot be made does not reject the match.
-        Ref error = common::catch_exception();
-        if (!error || !log_composed(self, Level::Debug,
-                                    "SELF_HEALING: No se pudo verificar visibilidad: ",
-                                    error.get())) {
-            return nullptr;
-        }
+        return fall_back(*s, self, Level::Debug, Py_True, (*s)[Text::visibility_unknown_before]);
     }
     Py_RETURN_TRUE;
 }

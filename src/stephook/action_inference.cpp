@@ -3,8 +3,8 @@
 
 #include "common/args.hpp"
 #include "common/text.hpp"
-#include "stephook/action_keywords.hpp"
 #include "stephook/hooks.hpp"
+#include "stephook/state.hpp"
 
 namespace stephook {
 namespace {
@@ -12,30 +12,42 @@ namespace {
 using common::Ref;
 
 // 1 when any keyword of the group occurs in text.
-int group_matches(const ActionGroup& group, PyObject* text) {
-    return common::contains_any(text, group.keywords);
+int group_matches(const State& s, std::size_t group, PyObject* text) {
+    for (std::size_t i = 0; i < keyword_slots; ++i) {
+        PyObject* keyword = s.keywords[group * keyword_slots + i];
+        if (keyword == nullptr) {
+            break;
+        }
+        const int found = common::contains(text, keyword);
+        if (found != 0) {
+            return found;
+        }
+    }
+    return 0;
 }
 
-Ref default_action(PyObject* step_text) {
+Ref default_action(const State& s, PyObject* step_text) {
     Ref cut = Ref::steal(PyUnicode_Substring(step_text, 0, default_action_text_length));
-    return cut ? common::compose(default_action_prefix, cut, default_action_suffix) : Ref{};
+    return cut ? common::compose(s[Text::default_action_prefix], cut,
+                                 s[Text::default_action_suffix])
+               : Ref{};
 }
 
-Ref infer_action(PyObject* step_text) {
-    Ref lowered = common::str_method(step_text, "lower");
+Ref infer_action(const State& s, PyObject* step_text) {
+    Ref lowered = common::lower(step_text, s[Name::lower]);
     if (!lowered) {
         return {};
     }
-    for (const ActionGroup& group : action_groups) {
-        const int found = group_matches(group, lowered.get());
+    for (std::size_t group = 0; group < group_count; ++group) {
+        const int found = group_matches(s, group, lowered.get());
         if (found < 0) {
             return {};
         }
         if (found > 0) {
-            return common::str(group.action);
+            return Ref::borrow(s.actions[group]);
         }
     }
-    return default_action(step_text);
+    return default_action(s, step_text);
 }
 
 }  // namespace
@@ -46,8 +58,7 @@ STEPHOOK_FASTCALL(infer_action_from_step) {
     if (!a.parse("_infer_action_from_step", params, args, nargs, kwnames)) {
         return nullptr;
     }
-    (void)module;
-    return infer_action(a[0]).release();
+    return infer_action(state_of(module), a[0]).release();
 }
 
 }  // namespace stephook

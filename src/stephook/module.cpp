@@ -11,6 +11,7 @@
 #include "stephook/docstrings.hpp"
 #include "stephook/hooks.hpp"
 #include "stephook/host.hpp"
+#include "stephook/state.hpp"
 
 namespace stephook {
 namespace {
@@ -59,7 +60,7 @@ int import_os(PyObject* module) {
 }
 
 int stephook_exec(PyObject* module) {
-    if (import_os(module) < 0 ||
+    if (fill_state(module) < 0 || import_os(module) < 0 ||
         import_names(module, "tervana_framework.core.environment_config",
                      {"setup_framework_context", "setup_scenario_context", "auto_before_feature",
                       "auto_after_feature", "auto_after_scenario", "auto_after_all"}) < 0 ||
@@ -83,12 +84,12 @@ PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
     "tervana_framework.stephook",
     doc::module,
-    0,
+    sizeof(State),
     nullptr,
     stephook_slots,
-    nullptr,
-    nullptr,
-    nullptr,
+    traverse_state,
+    clear_state,
+    free_state,
 };
 
 // The one PluginManager, made on first use. No lock: behave calls the
@@ -97,21 +98,23 @@ STEPHOOK_FASTCALL(get_plugin_manager) {
     if (!common::expect_no_args("_get_plugin_manager", args, nargs, kwnames)) {
         return nullptr;
     }
-    Ref current = host::global(module, "_plugin_manager");
+    const State& s = state_of(module);
+    Ref current = host::global(module, s, Name::_plugin_manager);
     if (!current) {
         return nullptr;
     }
-    if (current.get() == Py_None) {
-        Ref made = host::global(module, "PluginManager");
-        if (made) {
-            made = common::call(made.get());
-        }
-        if (!made ||
-            PyDict_SetItemString(PyModule_GetDict(module), "_plugin_manager", made.get()) < 0) {
-            return nullptr;
-        }
+    if (current.get() != Py_None) {
+        return current.release();
     }
-    return host::global(module, "_plugin_manager").release();
+    Ref made = host::global(module, s, Name::PluginManager);
+    if (made) {
+        made = common::call(made.get());
+    }
+    if (!made ||
+        PyDict_SetItem(PyModule_GetDict(module), s[Name::_plugin_manager], made.get()) < 0) {
+        return nullptr;
+    }
+    return host::global(module, s, Name::_plugin_manager).release();
 }
 
 }  // namespace stephook

@@ -5,7 +5,6 @@
 #include "common/call.hpp"
 #include "common/errors.hpp"
 #include "common/imports.hpp"
-#include "common/text.hpp"
 #include "stephook/hooks.hpp"
 #include "stephook/host.hpp"
 
@@ -17,26 +16,22 @@ using common::Ref;
 constexpr common::Param context_only[] = {{"context"}};
 
 // Path(os.getcwd()) / ".env"
-Ref env_file_path(PyObject* module, PyObject* path_class) {
-    Ref os = host::global(module, "os");
+Ref env_file_path(PyObject* module, const State& s, PyObject* path_class) {
+    Ref os = host::global(module, s, Name::os);
     if (!os) {
         return {};
     }
-    Ref cwd = common::call_method(os.get(), "getcwd");
+    Ref cwd = common::call_method(os.get(), s[Name::getcwd]);
     if (!cwd) {
         return {};
     }
     Ref directory = common::call(path_class, {cwd.get()});
-    Ref name = common::str(".env");
-    if (!directory || !name) {
-        return {};
-    }
-    return Ref::steal(PyNumber_TrueDivide(directory.get(), name.get()));
+    return directory ? Ref::steal(PyNumber_TrueDivide(directory.get(), s[Text::env_file])) : Ref{};
 }
 
 // Loads ./.env without overriding what the process already has. Both
 // imports happen here so that a project without python-dotenv still runs.
-bool load_env_file(PyObject* module) {
+bool load_env_file(PyObject* module, const State& s) {
     PyObject* globals = PyModule_GetDict(module);  // borrowed
     Ref dotenv = common::import_module(globals, "dotenv", {"load_dotenv"});
     Ref load_dotenv = dotenv ? common::import_from(dotenv.get(), "load_dotenv") : Ref();
@@ -48,20 +43,20 @@ bool load_env_file(PyObject* module) {
     if (!path_class) {
         return false;
     }
-    Ref env_path = env_file_path(module, path_class.get());
-    Ref exists = env_path ? common::call_method(env_path.get(), "exists") : Ref();
+    Ref env_path = env_file_path(module, s, path_class.get());
+    Ref exists = env_path ? common::call_method(env_path.get(), s[Name::exists]) : Ref();
     const int found = exists ? common::truth(exists.get()) : -1;
     if (found <= 0) {
         return found == 0;
     }
     return static_cast<bool>(
-        common::call(load_dotenv.get(), {env_path.get()}, {{"override", Py_False}}));
+        common::call_named(load_dotenv.get(), {env_path.get()}, {{"override", Py_False}}));
 }
 
 // An ImportError anywhere in the .env block means "no python-dotenv":
 // silently go on. Anything else propagates.
-bool load_env_file_if_possible(PyObject* module) {
-    if (load_env_file(module)) {
+bool load_env_file_if_possible(PyObject* module, const State& s) {
+    if (load_env_file(module, s)) {
         return true;
     }
     return static_cast<bool>(common::catch_matching(PyExc_ImportError));
@@ -74,11 +69,12 @@ STEPHOOK_FASTCALL(before_all) {
     if (!a.parse("before_all", context_only, args, nargs, kwnames)) {
         return nullptr;
     }
+    const State& s = state_of(module);
     PyObject* context = a[0];
-    if (!load_env_file_if_possible(module) ||
-        !host::call_global(module, "setup_framework_context", {context}) ||
-        PyObject_SetAttrString(context, "_using_plugin_system", Py_True) < 0 ||
-        !host::notify_plugins(module, "before_all", {context})) {
+    if (!load_env_file_if_possible(module, s) ||
+        !host::call_global(module, s, Name::setup_framework_context, {context}) ||
+        PyObject_SetAttr(context, s[Name::_using_plugin_system], Py_True) < 0 ||
+        !host::notify_plugins(module, s, Name::before_all, {context})) {
         return nullptr;
     }
     Py_RETURN_NONE;
@@ -89,9 +85,10 @@ STEPHOOK_FASTCALL(after_all) {
     if (!a.parse("after_all", context_only, args, nargs, kwnames)) {
         return nullptr;
     }
+    const State& s = state_of(module);
     PyObject* context = a[0];
-    if (!host::notify_plugins(module, "after_all", {context}) ||
-        !host::call_global(module, "auto_after_all", {context})) {
+    if (!host::notify_plugins(module, s, Name::after_all, {context}) ||
+        !host::call_global(module, s, Name::auto_after_all, {context})) {
         return nullptr;
     }
     Py_RETURN_NONE;
