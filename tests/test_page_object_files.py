@@ -1,8 +1,22 @@
 """A page-object file that cannot be read or parsed is named with its line."""
 
+import json
+
 import pytest
 
 from tervana_framework.core.page_objects import PageObjectError, PageObjects
+
+
+TRAILING_COMMA = '{"page": "home",\n "elements": {"user": "#u",}\n}'
+
+
+def json_message(text):
+    """The json module's own words for what is wrong (they differ between Python versions)."""
+    try:
+        json.loads(text)
+    except json.JSONDecodeError as error:
+        return error.msg
+    raise AssertionError("valid JSON")
 
 
 @pytest.mark.parametrize("name, content, problem", [
@@ -11,8 +25,7 @@ from tervana_framework.core.page_objects import PageObjectError, PageObjects
     ("login.yaml", "page: login\n elements: [\n", "line 2: not valid YAML (mapping values are not allowed here)"),
     ("login.yml", "page: login\nelements:\n\tuser: '#user'\n",
      "line 3: not valid YAML (found character '\\t' that cannot start any token, while scanning for the next token)"),
-    ("home.json", '{"page": "home",\n "elements": {"user": "#u",}\n}',
-     "line 2: not valid JSON (Expecting property name enclosed in double quotes)"),
+    ("home.json", TRAILING_COMMA, f"line 2: not valid JSON ({json_message(TRAILING_COMMA)})"),
     ("home.json", b'{"page": "home",\n "url": "/caf\xe9"}', "line 2: not UTF-8 text (invalid continuation byte)"),
 ], ids=["yaml-quote", "yaml-indent", "yaml-tab", "json-comma", "not-utf8"])
 def test_a_file_that_cannot_be_parsed_is_named_with_its_line(tmp_path, name, content, problem):
