@@ -28,7 +28,7 @@ from pathlib import Path
 from playwright.sync_api import sync_playwright
 
 CORPUS = Path(__file__).parent / "healing_corpus"
-TIMEOUT_MS = 1  # the wait for the broken selector is not what is measured
+TIMEOUT_MS = 50  # the wait for the broken selector, taken off the measured time
 STRIP_MARK = """() => {
     const target = document.querySelector('[data-heal-target]');
     window.__healTarget = target;
@@ -107,9 +107,9 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float]
         try:
             found = locator.locate(name, case["action"])
         except ElementNotFoundError:
-            elapsed = time.perf_counter() - started
+            elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
             return ("missed" if case["exists"] else "gave-up"), elapsed
-        elapsed = time.perf_counter() - started
+        elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
         right = case["exists"] and found.first.evaluate(IS_TARGET)
         return ("healed" if right else "wrong"), elapsed
     finally:
@@ -185,7 +185,7 @@ def main() -> int:
                         if args.verbose and outcome in ("wrong", "missed"):
                             print(f"  {mode} {outcome:<6} {case['id']}  {case['failed_selector']}")
                     rows.append((half, mode, results))
-            print("| half        | mode | cases | healed correctly  | given up (removals) | wrong element     | median ms |")
+            print("| half        | mode | cases | healed correctly  | given up (removals) | wrong element     | heal ms   |")
             print("|-------------|------|-------|-------------------|---------------------|-------------------|-----------|")
             for row in rows:
                 report(*row)
