@@ -78,7 +78,7 @@ def make_locator(page, case, memory_path):
 
 def open_memory(path: Path):
     from tervana_framework.core import element_memory
-    return element_memory.ElementMemory(path)
+    return element_memory.ElementMemory.open(path)
 
 
 def warm_available() -> bool:
