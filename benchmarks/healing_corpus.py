@@ -1,6 +1,7 @@
 """Runs the broken-selector corpus through the real element locator and healing manager in
 headless Chromium, with the offline healer (AI_PROVIDER=local), and prints per half and mode:
-healed correctly, given up correctly, wrong element, missed, and the median heal time.
+healed correctly, given up correctly, wrong element, and the median heal time (the locate call
+less its wait for the broken selector) and median time of one answer of the local provider.
 
     .venv/bin/python benchmarks/healing_corpus.py            # both halves, both modes
     .venv/bin/python benchmarks/healing_corpus.py --half development --verbose
@@ -28,7 +29,7 @@ from pathlib import Path
 from playwright.sync_api import sync_playwright
 
 CORPUS = Path(__file__).parent / "healing_corpus"
-TIMEOUT_MS = 50  # the wait for the broken selector, taken off the measured time
+TIMEOUT_MS = 400  # the wait for the broken selector, taken off the measured time
 STRIP_MARK = """() => {
     const target = document.querySelector('[data-heal-target]');
     window.__healTarget = target;
@@ -36,6 +37,28 @@ STRIP_MARK = """() => {
     return !!target;
 }"""
 IS_TARGET = "element => element === window.__healTarget"
+
+
+class ProviderClock:
+    """Times every answer of the local provider, to tell its share of a heal apart."""
+
+    def __init__(self):
+        from tervana_framework.core.providers.local import LocalProvider
+        self.seconds: list[float] = []
+        answer = LocalProvider.generate
+
+        def timed(provider, prompt, temperature=0.1):
+            started = time.perf_counter()
+            try:
+                return answer(provider, prompt, temperature)
+            finally:
+                self.seconds.append(time.perf_counter() - started)
+
+        LocalProvider.generate = timed
+
+    def take(self) -> list[float]:
+        taken, self.seconds = self.seconds, []
+        return taken
 
 
 def load_cases(half: str) -> list[dict]:
@@ -86,8 +109,9 @@ def warm_available() -> bool:
     return "memory" in inspect.signature(ElementLocator).parameters
 
 
-def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float]:
-    """(outcome, seconds): outcome is healed, gave-up, wrong or missed."""
+def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float, str]:
+    """(outcome, seconds, how): outcome is healed, gave-up, wrong or missed; how says which
+    source gave the selector used, or why none was."""
     from tervana_framework.core.element_locator import ElementNotFoundError
 
     context = browser.new_context()
@@ -106,12 +130,14 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float]
         started = time.perf_counter()
         try:
             found = locator.locate(name, case["action"])
-        except ElementNotFoundError:
+        except ElementNotFoundError as error:
             elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
-            return ("missed" if case["exists"] else "gave-up"), elapsed
+            return ("missed" if case["exists"] else "gave-up"), elapsed, str(error)
         elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
         right = case["exists"] and found.first.evaluate(IS_TARGET)
-        return ("healed" if right else "wrong"), elapsed
+        resolution = getattr(locator, "last_resolution", None)
+        how = f"{getattr(resolution, 'source', '?')}: {getattr(resolution, 'selector', '?')}"
+        return ("healed" if right else "wrong"), elapsed, how
     finally:
         context.close()
 
@@ -138,7 +164,7 @@ def check(browser, cases) -> int:
     return problems
 
 
-def report(half: str, mode: str, results: list[tuple[dict, str, float]]) -> None:
+def report(half: str, mode: str, results: list[tuple[dict, str, float]], answers: list[float]) -> None:
     existing = [r for r in results if r[0]["exists"]]
     removed = [r for r in results if not r[0]["exists"]]
     healed = sum(1 for r in existing if r[1] == "healed")
@@ -147,7 +173,7 @@ def report(half: str, mode: str, results: list[tuple[dict, str, float]]) -> None
     times = [r[2] * 1000 for r in results]
     print(f"| {half:<11} | {mode:<4} | {len(results):>5} | {_share(healed, len(existing))} "
           f"| {_share(gave_up, len(removed))} | {_share(wrong, len(results))} "
-          f"| {statistics.median(times):8.1f} |")
+          f"| {statistics.median(times):7.1f} | {statistics.median(answers) * 1000 if answers else 0:9.1f} |")
 
 
 def _share(count: int, total: int) -> str:
@@ -174,19 +200,22 @@ def main() -> int:
             if args.check:
                 return int(check(browser, load_cases("all")) > 0)
             rows = []
+            clock = ProviderClock()
             for half in halves:
                 cases = load_cases(half)
                 for mode in modes:
                     results = []
                     for case in cases:
                         with _quiet():
-                            outcome, seconds = run_case(browser, case, mode, Path(workdir))
+                            outcome, seconds, how = run_case(browser, case, mode, Path(workdir))
                         results.append((case, outcome, seconds))
                         if args.verbose and outcome in ("wrong", "missed"):
-                            print(f"  {mode} {outcome:<6} {case['id']}  {case['failed_selector']}")
-                    rows.append((half, mode, results))
-            print("| half        | mode | cases | healed correctly  | given up (removals) | wrong element     | heal ms   |")
-            print("|-------------|------|-------|-------------------|---------------------|-------------------|-----------|")
+                            print(f"  {mode} {outcome:<6} {case['id']}  {case['failed_selector']}  ({how})")
+                    rows.append((half, mode, results, clock.take()))
+            print("| half        | mode | cases | healed correctly  | given up (removals) | wrong element     "
+                  "| heal ms | answer ms |")
+            print("|-------------|------|-------|-------------------|---------------------|-------------------"
+                  "|---------|-----------|")
             for row in rows:
                 report(*row)
         finally:
