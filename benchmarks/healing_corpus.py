@@ -62,11 +62,17 @@ class ProviderClock:
 
 
 def load_cases(half: str) -> list[dict]:
+    """The cases of one half, of both ("all"), or of the hand-written unseen set."""
+    if half == "unseen":
+        return _read(CORPUS / "unseen", sorted(path.name for path in (CORPUS / "unseen").iterdir()))
     split = json.loads((CORPUS / "split.json").read_text(encoding="utf-8"))
-    names = split["development"] + split["held_out"] if half == "all" else split[half]
+    return _read(CORPUS / "cases", split["development"] + split["held_out"] if half == "all" else split[half])
+
+
+def _read(root: Path, names: list[str]) -> list[dict]:
     cases = []
     for name in names:
-        folder = CORPUS / "cases" / name
+        folder = root / name
         case = json.loads((folder / "case.json").read_text(encoding="utf-8"))
         case.update(id=name, before=(folder / "before.html").read_text(encoding="utf-8"),
                     after=(folder / "after.html").read_text(encoding="utf-8"))
@@ -182,7 +188,8 @@ def _share(count: int, total: int) -> str:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--half", choices=["development", "held_out", "both", "all"], default="both")
+    parser.add_argument("--half", choices=["development", "held_out", "both", "unseen", "all"], default="both",
+                        help="unseen: the hand-written cases of unseen.py, only ever measured")
     parser.add_argument("--mode", choices=["cold", "warm", "both"], default="both")
     parser.add_argument("--check", action="store_true", help="check the corpus instead of healing it")
     parser.add_argument("--verbose", action="store_true", help="print every case that was not right")
@@ -198,7 +205,7 @@ def main() -> int:
         browser = playwright.chromium.launch(executable_path=executable, headless=True)
         try:
             if args.check:
-                return int(check(browser, load_cases("all")) > 0)
+                return int(check(browser, load_cases("all") + load_cases("unseen")) > 0)
             rows = []
             clock = ProviderClock()
             for half in halves:

@@ -131,6 +131,10 @@ CASES = [
          NO_MATCH),
     Case("street2-renamed", ADDRESS, "street2", FILL, "#street2", "#addr-2"),
     Case("row-by-its-number", ORDERS, "edit_order_1043", CLICK, "#edit-1043", '[data-id="1043"] button'),
+    Case("card-by-its-title", '<div class="promo"><p>Ofertas</p></div><div class="grid"><article class="card">'
+         '<h3>Taza</h3><button class="add">Añadir al carrito</button></article><article class="card"><h3>Tetera</h3>'
+         '<button class="add">Añadir al carrito</button></article></div>', "add_tetera_to_cart", CLICK,
+         "#add-tetera", "article:nth-of-type(2) button"),
     Case("row-gone", ORDERS, "edit_order_1044", CLICK, "#edit-1044", NO_MATCH),
     # Hidden by class conventions or inline style: never a candidate.
     Case("only-copy-hidden-by-class", '<div class="d-none"><button id="m-save">Guardar</button></div>'

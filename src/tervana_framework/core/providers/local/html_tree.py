@@ -73,6 +73,7 @@ class _TreeBuilder(HTMLParser):
         super().__init__(convert_charrefs=True)
         self.elements: list[Element] = []
         self.stack: list[Element] = []
+        self.roots: list[Element] = []  # the body's own children
 
     def handle_starttag(self, tag, attrs):
         if tag in _SELF_CLOSING_SIBLINGS and self.stack and self.stack[-1].tag == tag:
@@ -99,9 +100,9 @@ class _TreeBuilder(HTMLParser):
             values.setdefault(name.lower(), value if value is not None else "")
         parent = self.stack[-1] if self.stack else None
         element = Element(tag.lower(), values, parent, len(self.elements))
-        if parent is not None:
-            element.position = 1 + sum(1 for child in parent.children if child.tag == element.tag)
-            parent.children.append(element)
+        siblings = parent.children if parent is not None else self.roots
+        element.position = 1 + sum(1 for sibling in siblings if sibling.tag == element.tag)
+        siblings.append(element)
         self.elements.append(element)
         return element
 

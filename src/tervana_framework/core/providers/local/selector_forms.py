@@ -61,7 +61,7 @@ def selectors_for(element: Element, generated_id=None) -> Iterator[Selector]:
     for ancestor in element.ancestors():
         yield from _within_marked(ancestor, element)
     if element.id and not stable_id:
-        yield _by_id(element.id) if _CSS_IDENT.match(element.id) else from_attribute_id(element.id)
+        yield _by_id(element.id) if _CSS_IDENT.match(element.id) else _by_attribute_id(element.id)
     path = xpath_of(element)
     yield Selector(path, lambda e, target=element: e is target)
 
@@ -136,7 +136,7 @@ def _within_marked(ancestor: Element, element: Element) -> Iterator[Selector]:
                            element)
 
 
-def from_attribute_id(value: str) -> Selector:
+def _by_attribute_id(value: str) -> Selector:
     quoted = _quote(value) or '""'
     return Selector(f"[id={quoted}]", lambda e: e.id == value)
 

@@ -27,7 +27,7 @@ _SYNONYMS = {
     "password": ["pass", "pwd", "passwd", "contrasena", "clave"],
     "email": ["mail", "correo"],
     "search": ["buscar", "busqueda", "busca", "query", "find", "lookup"],
-    "submit": ["enviar"],
+    "submit": ["enviar", "send"],
     "save": ["guardar", "grabar", "store"],
     "cancel": ["cancelar"],
     "delete": ["remove", "eliminar", "borrar", "quitar", "del", "trash"],
@@ -48,7 +48,7 @@ _SYNONYMS = {
     "close": ["cerrar"],
     "next": ["siguiente", "continue", "continuar", "proceed"],
     "back": ["volver", "atras", "anterior", "regresar"],
-    "accept": ["aceptar"],
+    "accept": ["aceptar", "ok"],
     "cart": ["carrito", "cesta", "basket"],
     "buy": ["comprar", "checkout", "pagar"],
     "register": ["signup", "registro", "registrarse", "registrar", "registrate"],
@@ -84,7 +84,8 @@ SOFT_WORDS = {"main", "primary", "secondary", "top", "bottom", "left", "right", 
               "box", "section", "panel", "modal", "dialog", "item", "menu", "nav", "bar", "toolbar",
               "action", "cta", "js", "qa", "app", "el", "ctrl", "control", "principal", "pagina",
               "formulario", "seccion", "this", "my", "mi", "to", "on", "in", "at", "with", "con",
-              "para", "por", "al", "message", "banner", "heading", "alert"}
+              "para", "por", "al", "message", "banner", "heading", "alert", "toggle", "trigger",
+              "opener", "wrap", "holder"}
 
 # Words in an element name that say what kind of element it is rather than which one.
 KIND_WORDS = {
