@@ -64,6 +64,14 @@ ORDERS = """
 <tr data-id="1043"><td>1043</td><td>35 €</td><td><button>Edit</button></td></tr>
 </tbody></table>
 """
+USERS = """
+<table><thead><tr><th>Name</th><th>Role</th><th></th></tr></thead><tbody>
+<tr id="user-23"><td>John</td><td>Editor</td><td><button class="edit">Edit</button>
+  <button id="disable-user-23">Disable</button></td></tr>
+<tr id="user-24"><td>Ana</td><td>Viewer</td><td><button id="edit-user-24">Edit</button>
+  <button id="disable-user-24">Disable</button></td></tr>
+</tbody></table>
+"""
 
 
 @dataclass(frozen=True)
@@ -135,6 +143,10 @@ CASES = [
          '<h3>Taza</h3><button class="add">Añadir al carrito</button></article><article class="card"><h3>Tetera</h3>'
          '<button class="add">Añadir al carrito</button></article></div>', "add_tetera_to_cart", CLICK,
          "#add-tetera", "article:nth-of-type(2) button"),
+    # A row's other controls and its cells do not make a neighbour control the one wanted.
+    Case("row-neighbour-control", USERS, "edit_user_23", CLICK, "#edit-user-23", "#user-23 button.edit"),
+    Case("row-neighbour-control-only", USERS.replace('<button class="edit">Edit</button>', ""), "edit_user_23",
+         CLICK, "#edit-user-23", NO_MATCH),
     Case("row-gone", ORDERS, "edit_order_1044", CLICK, "#edit-1044", NO_MATCH),
     # Hidden by class conventions or inline style: never a candidate.
     Case("only-copy-hidden-by-class", '<div class="d-none"><button id="m-save">Guardar</button></div>'

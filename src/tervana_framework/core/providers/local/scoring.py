@@ -92,7 +92,8 @@ def score(element: Element, target: Target, label: str) -> float | None:
     own_best = 0.0
     for word in target.required:
         own = _best(word, fields)
-        found = max(own, _CONTEXT_WEIGHT * _match_any(word, context))
+        # Around the element only the word itself counts: the row's "Editor" is not "edit".
+        found = max(own, _CONTEXT_WEIGHT * (word in context))
         if found == 0.0:
             return None
         own_best = max(own_best, own)
@@ -141,13 +142,23 @@ def item_context(element: Element) -> list[str]:
         if _is_item(ancestor):
             if _controls_within(ancestor) > _MAX_ITEM_CONTROLS:
                 return []
-            texts = [ancestor.text(), ancestor.id] + [value for name, value in ancestor.attrs.items()
-                                                      if name.startswith("data-")]
+            texts = [_text_outside_controls(ancestor), ancestor.id]
+            texts += [value for name, value in ancestor.attrs.items() if name.startswith("data-")]
             if ancestor.tag == "tr":
                 texts += _table_headings(ancestor)
             found = words(" ".join(texts))
             return found if len(found) <= _MAX_CONTEXT_WORDS else []
     return []
+
+
+def _text_outside_controls(element: Element) -> str:
+    """The item's own text: what its other buttons and links say describes them, not the item
+    (the row's Edit button does not make its Disable button an edit button)."""
+    parts = list(element.own_text)
+    for child in element.children:
+        if not is_interactive(child):
+            parts.append(_text_outside_controls(child))
+    return " ".join(parts)
 
 
 def _is_item(element: Element) -> bool:
