@@ -177,8 +177,8 @@ def report(half: str, mode: str, results: list[tuple[dict, str, float]], answers
     gave_up = sum(1 for r in removed if r[1] == "gave-up")
     wrong = sum(1 for r in results if r[1] == "wrong")
     times = [r[2] * 1000 for r in results]
-    print(f"| {half:<11} | {mode:<4} | {len(results):>5} | {_share(healed, len(existing))} "
-          f"| {_share(gave_up, len(removed))} | {_share(wrong, len(results))} "
+    print(f"| {half:<11} | {mode:<4} | {len(results):>5} | {_share(healed, len(existing)):<17} "
+          f"| {_share(gave_up, len(removed)):<19} | {_share(wrong, len(results)):<17} "
           f"| {statistics.median(times):7.1f} | {statistics.median(answers) * 1000 if answers else 0:9.1f} |")
 
 
