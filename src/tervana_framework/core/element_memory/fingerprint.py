@@ -27,6 +27,14 @@ const sameTagIndex = (e) => {
   for (let s = e.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === e.tagName) i++;
   return i;
 };
+// The screen-reader-only pattern (sr-only, visually-hidden): rendered, but a pixel or clipped
+// away, not there for a user to see or click.
+const screenReaderOnly = (el) => {
+  const box = el.getBoundingClientRect();
+  const style = getComputedStyle(el);
+  const clipped = style.clip === 'rect(0px, 0px, 0px, 0px)' || style.clipPath === 'inset(50%%)';
+  return box.width <= 1 || box.height <= 1 || (style.position === 'absolute' && clipped);
+};
 const describe = (el) => {
   const attr = (n) => el.getAttribute(n) || '';
   const tag = el.tagName.toLowerCase();
@@ -59,8 +67,8 @@ const describe = (el) => {
     disabled: !!el.disabled || attr('aria-disabled') === 'true',
     readonly: !!el.readOnly || attr('aria-readonly') === 'true',
     interactive_inside: el.querySelectorAll(INTERACTIVE).length,
-    visible: el.checkVisibility ? el.checkVisibility({checkOpacity: true, checkVisibilityCSS: true})
-      : el.getClientRects().length > 0,
+    visible: (el.checkVisibility ? el.checkVisibility({checkOpacity: true, checkVisibilityCSS: true})
+      : el.getClientRects().length > 0) && !screenReaderOnly(el),
   };
 };
 """ % {"test_ids": list(TEST_ID_ATTRIBUTES), "depth": ANCESTRY_DEPTH, "text_cap": TEXT_CAP}
