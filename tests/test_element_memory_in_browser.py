@@ -153,11 +153,13 @@ SCREEN_READER_ONLY = "position:absolute;width:1px;height:1px;overflow:hidden;cli
 
 @pytest.mark.parametrize("hider", [f'style="{SCREEN_READER_ONLY}"', 'style="opacity: 0"', "hidden"],
                          ids=["screen-reader-only", "transparent", "hidden"])
-def test_a_hidden_copy_is_never_a_memory_healing(page, pages, serve, store, hider):
+@pytest.mark.parametrize("on_wrapper", [False, True], ids=["on-element", "on-wrapper"])
+def test_a_hidden_copy_is_never_a_memory_healing(page, pages, serve, store, hider, on_wrapper):
     serve(BEFORE)
     Run(page, pages, store).locator.locate("delete_account", "click")
-    serve(REMOVED.replace("</section>", f'<button id="acct-copy" class="btn danger" {hider}>Delete account</button>'
-                                        "</section>"))
+    copy = '<button id="acct-copy" class="btn danger">Delete account</button>'
+    copy = f"<div {hider}>{copy}</div>" if on_wrapper else copy.replace("<button", f"<button {hider}")
+    serve(REMOVED.replace("</section>", f"{copy}</section>"))
     run = Run(page, pages, store, answers=["NO_MATCH"])
     with pytest.raises(ElementNotFoundError, match="self-healing found no replacement"):
         run.locator.locate("delete_account", "click")

@@ -27,13 +27,20 @@ const sameTagIndex = (e) => {
   for (let s = e.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === e.tagName) i++;
   return i;
 };
-// The screen-reader-only pattern (sr-only, visually-hidden): rendered, but a pixel or clipped
-// away, not there for a user to see or click.
-const screenReaderOnly = (el) => {
-  const box = el.getBoundingClientRect();
-  const style = getComputedStyle(el);
+// The screen-reader-only pattern (sr-only, visually-hidden) on the element or a wrapper:
+// rendered, but a pixel or clipped away, not there for a user to see or click.
+const clippedAway = (node, self) => {
+  const box = node.getBoundingClientRect();
+  const style = getComputedStyle(node);
   const clipped = style.clip === 'rect(0px, 0px, 0px, 0px)' || style.clipPath === 'inset(50%%)';
-  return box.width <= 1 || box.height <= 1 || (style.position === 'absolute' && clipped);
+  const tiny = box.width <= 1 || box.height <= 1;  // a wrapper that small hides only what overflows it
+  return (style.position === 'absolute' && clipped) || (tiny && (self || style.overflow === 'hidden'));
+};
+const screenReaderOnly = (el) => {
+  for (let node = el; node && node !== document.body; node = node.parentElement) {
+    if (clippedAway(node, node === el)) return true;
+  }
+  return false;
 };
 const describe = (el) => {
   const attr = (n) => el.getAttribute(n) || '';
