@@ -45,6 +45,35 @@ PRODUCTS = """
 """
 
 
+ACCOUNT_BUTTON = '<button id="acct-remove" class="danger">Eliminar cuenta</button>'
+SETTINGS = f"""
+<section id="account"><h2>Cuenta</h2>
+  <div class="address"><p>Calle Mayor 1</p><button class="danger">Eliminar dirección</button></div>
+  {ACCOUNT_BUTTON}
+  <button class="plain">Volver</button>
+</section>
+"""
+LINE_TWO = '<label for="addr-2">Address line 2</label><input id="addr-2">'
+ADDRESS = f"""
+<form><label for="addr-1">Address line 1</label><input id="addr-1">{LINE_TWO}
+<label for="town">City</label><input id="town"><button>Save</button></form>
+"""
+ORDERS = """
+<table><thead><tr><th>Order</th><th>Total</th><th></th></tr></thead><tbody>
+<tr data-id="1042"><td>1042</td><td>20 €</td><td><button>Edit</button></td></tr>
+<tr data-id="1043"><td>1043</td><td>35 €</td><td><button>Edit</button></td></tr>
+</tbody></table>
+"""
+USERS = """
+<table><thead><tr><th>Name</th><th>Role</th><th></th></tr></thead><tbody>
+<tr id="user-23"><td>John</td><td>Editor</td><td><button class="edit">Edit</button>
+  <button id="disable-user-23">Disable</button></td></tr>
+<tr id="user-24"><td>Ana</td><td>Viewer</td><td><button id="edit-user-24">Edit</button>
+  <button id="disable-user-24">Disable</button></td></tr>
+</tbody></table>
+"""
+
+
 @dataclass(frozen=True)
 class Case:
     id: str
@@ -99,6 +128,51 @@ CASES = [
          "login_button", CLICK, "#btn-login", NO_MATCH),
     Case("only-a-heading-left", '<h1>Iniciar sesión</h1><button id="reg">Registrarse</button>',
          "login_button", CLICK, "#btn-login", NO_MATCH),
+    # The words that set the element apart must be on it: a neighbour of the same kind is not it.
+    Case("delete-account-renamed", SETTINGS, "delete_account_button", CLICK, "#delete-account", "#acct-remove"),
+    Case("delete-account-gone", SETTINGS.replace(ACCOUNT_BUTTON, ""), "delete_account_button", CLICK,
+         "#delete-account", NO_MATCH),
+    Case("cancel-order-gone", '<div class="summary"><p>Total 30 €</p><button id="po">Realizar pedido</button>'
+         '<a href="/cart">Volver al carrito</a></div>', "cancel_order_button", CLICK, "#cancel-order", NO_MATCH),
+    Case("street2-gone", ADDRESS.replace(LINE_TWO, ""), "street2", FILL, "#street2", NO_MATCH),
+    Case("street-not-line-two", ADDRESS.replace('id="addr-1"', 'id="x1" hidden'), "street", FILL, "#street",
+         NO_MATCH),
+    Case("street2-renamed", ADDRESS, "street2", FILL, "#street2", "#addr-2"),
+    Case("row-by-its-number", ORDERS, "edit_order_1043", CLICK, "#edit-1043", '[data-id="1043"] button'),
+    Case("card-by-its-title", '<div class="promo"><p>Ofertas</p></div><div class="grid"><article class="card">'
+         '<h3>Taza</h3><button class="add">Añadir al carrito</button></article><article class="card"><h3>Tetera</h3>'
+         '<button class="add">Añadir al carrito</button></article></div>', "add_tetera_to_cart", CLICK,
+         "#add-tetera", "article:nth-of-type(2) button"),
+    # A row's other controls and its cells do not make a neighbour control the one wanted.
+    Case("row-neighbour-control", USERS, "edit_user_23", CLICK, "#edit-user-23", "#user-23 button.edit"),
+    Case("row-neighbour-control-only", USERS.replace('<button class="edit">Edit</button>', ""), "edit_user_23",
+         CLICK, "#edit-user-23", NO_MATCH),
+    Case("row-gone", ORDERS, "edit_order_1044", CLICK, "#edit-1044", NO_MATCH),
+    # Hidden by class conventions or inline style: never a candidate.
+    Case("only-copy-hidden-by-class", '<div class="d-none"><button id="m-save">Guardar</button></div>'
+         '<span class="sr-only"><a href="/s">Guardar</a></span><button id="b">Volver</button>',
+         "save_button", CLICK, "#save", NO_MATCH),
+    Case("only-copy-invisible", '<button style="visibility: hidden" id="s1">Search</button><input name="q">',
+         "search_button", CLICK, "#search", NO_MATCH),
+    # A container that holds the words is not the element; the element inside it is.
+    Case("toolbar-holding-the-words", '<header class="toolbar" aria-label="Buscar"><input type="text" '
+         'aria-label="Buscar en la tienda"><button class="go">Ir</button></header>',
+         "search_input", FILL, "#search", 'header input'),
+    Case("only-the-container-says-it", '<section aria-label="Eliminar cuenta"><p>Esta acción no se puede '
+         'deshacer.</p><button class="ok">Aceptar</button><button class="no">Volver</button></section>',
+         "delete_account_button", CLICK, "#delete-account", NO_MATCH),
+    # Labels tied by for=, by holding the field and by aria-labelledby.
+    Case("field-named-by-labelledby", '<form><span id="l-mail">Correo</span><input aria-labelledby="l-mail">'
+         '<span id="l-tel">Teléfono</span><input aria-labelledby="l-tel"></form>',
+         "phone_input", FILL, "#phone", 'input[aria-labelledby="l-tel"]'),
+    Case("generated-ids-and-labels", '<form><label for=":r3:">Username</label><input id=":r3:">'
+         '<label for=":r4:">Password</label><input id=":r4:" type="password"></form>',
+         "username_field", FILL, '[id=":r1:"]', '[id=":r3:"]'),
+    # English and Spanish names for the same control.
+    Case("next-is-continuar", '<form><input name="a"><button class="b1">Atrás</button>'
+         '<button class="b2">Continuar</button></form>', "next_button", CLICK, "#next", "button.b2"),
+    Case("search-is-buscar", '<nav><a href="/">Inicio</a><button class="icon" aria-label="Buscar">o</button></nav>',
+         "search_button", CLICK, ".search-btn", "button.icon"),
 ]
 
 

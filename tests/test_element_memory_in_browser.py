@@ -148,6 +148,24 @@ def test_look_alike_neighbours_are_left_to_the_ai(page, pages, serve, store):
     assert len(run.provider.prompts) == 1
 
 
+SCREEN_READER_ONLY = "position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0,0,0,0)"
+
+
+@pytest.mark.parametrize("hider", [f'style="{SCREEN_READER_ONLY}"', 'style="opacity: 0"', "hidden"],
+                         ids=["screen-reader-only", "transparent", "hidden"])
+@pytest.mark.parametrize("on_wrapper", [False, True], ids=["on-element", "on-wrapper"])
+def test_a_hidden_copy_is_never_a_memory_healing(page, pages, serve, store, hider, on_wrapper):
+    serve(BEFORE)
+    Run(page, pages, store).locator.locate("delete_account", "click")
+    copy = '<button id="acct-copy" class="btn danger">Delete account</button>'
+    copy = f"<div {hider}>{copy}</div>" if on_wrapper else copy.replace("<button", f"<button {hider}")
+    serve(REMOVED.replace("</section>", f"{copy}</section>"))
+    run = Run(page, pages, store, answers=["NO_MATCH"])
+    with pytest.raises(ElementNotFoundError, match="self-healing found no replacement"):
+        run.locator.locate("delete_account", "click")
+    assert len(run.provider.prompts) == 1
+
+
 def test_a_healing_that_passed_is_replayed_by_the_next_run_without_the_ai(page, pages, serve, store):
     serve(CLOSE)
     first = Run(page, pages, store, answers=["#close-acct"])

@@ -27,6 +27,8 @@ PAGE = """
   <div id="size" role="combobox" aria-label="Size"></div>
   <button id="save">Save</button>
 </form>
+<fieldset><legend>Envío</legend><label for="ship_84">Código postal</label><input id="ship_84"></fieldset>
+<fieldset><legend>Facturación</legend><label for="bill_12">Código postal</label><input id="bill_12"></fieldset>
 <div id="card"><button id="only">Open card</button></div>
 <button id="pay3">Pay now</button>
 <label id="terms-label"><input type="checkbox" id="terms"> Accept the terms</label>
@@ -49,6 +51,7 @@ def guard_page(browser):
     ("click", "delete_account", "#btnDeleteAccount", "#eliminar-direccion", "where 'account' was wanted"),
     ("fill", "street2", "#street2", "#street", "the wanted element is number 2"),
     ("fill", "street", "#street-old", "#line-2", "the candidate is number 2"),
+    ("fill", "billing_zip", "#billing-zip", "#ship_84", "'shipping' where 'billing' was wanted"),
     # the action cannot be taken on it
     ("fill", "email", "#email", "#save", "a fill needs an editable field, and this is <button id='save'>"),
     ("fill", "city", "#town", "#city", "is disabled"),
@@ -56,7 +59,8 @@ def guard_page(browser):
     ("select", "country", "#land", "#street", "a select needs a <select>, listbox or combobox"),
     ("click", "save", "#save-old", "#address", "a click would land on <form id='address'>"),
     ("click", "menu", "#hamburger", "#top", "a click would land on <header id='top'>, a container of 2"),
-], ids=["neighbour", "opposite", "spanish-neighbour", "sibling-field", "numbered-sibling", "fill-button",
+], ids=["neighbour", "opposite", "spanish-neighbour", "sibling-field", "numbered-sibling", "other-section",
+        "fill-button",
         "disabled", "read-only", "select-input", "form", "header"])
 def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element, failed, healed, reason):
     found = refusal(action, element, failed, fingerprint_of(guard_page.locator(healed)))
@@ -69,6 +73,7 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("click", "login_button", "#btn-login-old", "#signin"),
     ("fill", "street2", "#address-line-2", "#line-2"),
     ("fill", "street", "#street-old", "#street"),
+    ("fill", "billing_zip", "#billing-zip", "#bill_12"),
     ("fill", "notes", "#comments", "#notes"),
     ("select", "country", "#land", "#country"),
     ("select", "size", "#size-picker", "#size"),
@@ -76,7 +81,7 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("click", "terms", "#accept", "#terms-label"),
     ("text", "section_title", "#title", "#account"),   # reading text may take any element
     ("click", "pay_button", "#pay", "#pay3"),          # a number in the id alone is no ordinal
-], ids=["renamed", "spanish", "synonym", "numbered", "plain", "contenteditable", "select", "combobox",
+], ids=["renamed", "spanish", "synonym", "numbered", "plain", "section-field", "contenteditable", "select", "combobox",
         "wrapper", "label", "text", "versioned-id"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None

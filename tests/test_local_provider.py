@@ -4,7 +4,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from healing_cases import CASES, NO_MATCH, finds_expected, heal_like_manager
+from healing_cases import CASES, CLICK, NO_MATCH, Case, finds_expected, heal_like_manager
 from healing_prompt import TRUNCATED, first_prompt, retry_prompt
 from tervana_framework.core.ai_provider import get_ai_provider
 from tervana_framework.core.providers.local import LocalProvider
@@ -35,6 +35,24 @@ def test_heals_the_right_element_or_answers_no_match(page, case):
         assert outcome.accepted is None, f"repaired to a wrong element: {outcome.answers}"
     else:
         assert outcome.accepted and finds_expected(page, outcome.accepted, case.expected), outcome.answers
+
+
+HIDERS = ['hidden', 'aria-hidden="true"', 'style="display: none"', 'style="visibility:hidden"',
+           'style="opacity: 0"', 'class="d-none"', 'class="is-hidden"', 'class="sr-only"',
+           'class="visually-hidden"', 'class="slds-assistive-text"']
+
+
+@pytest.mark.parametrize("hider", HIDERS)
+@pytest.mark.parametrize("on_wrapper", [False, True], ids=["on-element", "on-wrapper"])
+def test_hidden_copies_are_never_answers(page, hider, on_wrapper):
+    # The page's style sheet is not in the prompt: the healer must know the class conventions.
+    copy = '<button id="m-login">Entrar</button>'
+    hidden = f"<div {hider}>{copy}</div>" if on_wrapper else copy.replace("<button", f"<button {hider}")
+    page.set_content("<style>.d-none,.is-hidden{display:none}.sr-only,.visually-hidden,.slds-assistive-text"
+                     "{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0,0,0,0)}</style>"
+                     f'{hidden}<button id="d-login">Entrar</button><button id="b">Volver</button>')
+    case = Case("hidden", "", "login_button", CLICK, "#btn-login", "#d-login")
+    assert heal_like_manager(page, LocalProvider(), case).answers[0] == "#d-login"
 
 
 def test_is_the_provider_named_local(monkeypatch):

@@ -56,6 +56,9 @@ _SYNONYMS = {
     "phone": ["telefono", "tel", "movil"],
     "first": ["primer", "primero", "given"],
     "last": ["ultimo", "apellido", "surname", "family"],
+    "zip": ["postal", "postcode", "zipcode", "cp"],
+    "billing": ["facturacion", "invoice", "factura"],
+    "shipping": ["ship", "envio", "delivery", "entrega"],
 }
 _CANONICAL = {word: key for key, words in _SYNONYMS.items() for word in (key, *words)}
 # Words that say what kind of element it is, or carry no identity at all.

@@ -27,6 +27,21 @@ const sameTagIndex = (e) => {
   for (let s = e.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === e.tagName) i++;
   return i;
 };
+// The screen-reader-only pattern (sr-only, visually-hidden) on the element or a wrapper:
+// rendered, but a pixel or clipped away, not there for a user to see or click.
+const clippedAway = (node, self) => {
+  const box = node.getBoundingClientRect();
+  const style = getComputedStyle(node);
+  const clipped = style.clip === 'rect(0px, 0px, 0px, 0px)' || style.clipPath === 'inset(50%%)';
+  const tiny = box.width <= 1 || box.height <= 1;  // a wrapper that small hides only what overflows it
+  return (style.position === 'absolute' && clipped) || (tiny && (self || style.overflow === 'hidden'));
+};
+const screenReaderOnly = (el) => {
+  for (let node = el; node && node !== document.body; node = node.parentElement) {
+    if (clippedAway(node, node === el)) return true;
+  }
+  return false;
+};
 const describe = (el) => {
   const attr = (n) => el.getAttribute(n) || '';
   const tag = el.tagName.toLowerCase();
@@ -59,8 +74,8 @@ const describe = (el) => {
     disabled: !!el.disabled || attr('aria-disabled') === 'true',
     readonly: !!el.readOnly || attr('aria-readonly') === 'true',
     interactive_inside: el.querySelectorAll(INTERACTIVE).length,
-    visible: el.checkVisibility ? el.checkVisibility({checkOpacity: true, checkVisibilityCSS: true})
-      : el.getClientRects().length > 0,
+    visible: (el.checkVisibility ? el.checkVisibility({checkOpacity: true, checkVisibilityCSS: true})
+      : el.getClientRects().length > 0) && !screenReaderOnly(el),
   };
 };
 """ % {"test_ids": list(TEST_ID_ATTRIBUTES), "depth": ANCESTRY_DEPTH, "text_cap": TEXT_CAP}

@@ -11,7 +11,12 @@ from html.parser import HTMLParser
 _VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
          "source", "track", "wbr"}
 _SELF_CLOSING_SIBLINGS = {"li", "option", "p", "tr", "td", "th", "dt", "dd"}
-_HIDDEN_STYLE = re.compile(r"display\s*:\s*none|visibility\s*:\s*hidden")
+_HIDDEN_STYLE = re.compile(r"display\s*:\s*none|visibility\s*:\s*hidden|opacity\s*:\s*0(?![.\d])")
+# Class names that hide an element by the conventions of the common CSS toolkits; the page's own
+# style sheets are not in the captured HTML, so the names are all there is to go on.
+_HIDING_CLASSES = {"hidden", "d-none", "is-hidden", "hide", "invisible", "sr-only", "visually-hidden",
+                   "visuallyhidden", "screen-reader-text", "screenreader", "u-hidden", "is-invisible",
+                   "slds-hide", "slds-assistive-text", "cdk-visually-hidden", "a11y-hidden", "offscreen"}
 
 
 class Element:
@@ -21,6 +26,7 @@ class Element:
         self.parent = parent
         self.index = index
         self.children: list[Element] = []
+        self.position = 1  # 1-based among the parent's children of the same tag, as XPath counts
         self.own_text: list[str] = []
         self._text: str | None = None
 
@@ -55,6 +61,10 @@ def _hides(element: Element) -> bool:
         return True
     if element.tag == "input" and attrs.get("type", "").lower() == "hidden":
         return True
+    if element.tag == "template" or (element.tag == "dialog" and "open" not in attrs):
+        return True
+    if _HIDING_CLASSES.intersection(name.lower() for name in element.classes):
+        return True
     return bool(_HIDDEN_STYLE.search(attrs.get("style", "").lower()))
 
 
@@ -63,6 +73,7 @@ class _TreeBuilder(HTMLParser):
         super().__init__(convert_charrefs=True)
         self.elements: list[Element] = []
         self.stack: list[Element] = []
+        self.roots: list[Element] = []  # the body's own children
 
     def handle_starttag(self, tag, attrs):
         if tag in _SELF_CLOSING_SIBLINGS and self.stack and self.stack[-1].tag == tag:
@@ -89,8 +100,9 @@ class _TreeBuilder(HTMLParser):
             values.setdefault(name.lower(), value if value is not None else "")
         parent = self.stack[-1] if self.stack else None
         element = Element(tag.lower(), values, parent, len(self.elements))
-        if parent is not None:
-            parent.children.append(element)
+        siblings = parent.children if parent is not None else self.roots
+        element.position = 1 + sum(1 for sibling in siblings if sibling.tag == element.tag)
+        siblings.append(element)
         self.elements.append(element)
         return element
 
@@ -104,20 +116,36 @@ def parse_html(html: str) -> list[Element]:
 
 
 def label_texts(elements: list[Element]) -> dict[int, str]:
-    """Text of the label tied to each labelled element, by element index."""
+    """Text of the labels tied to each labelled element, by element index: a <label> naming it
+    with for= or holding it, and the elements its aria-labelledby names."""
     by_id = {element.id: element for element in elements if element.id}
-    labels: dict[int, str] = {}
+    labels: dict[int, list[str]] = {}
     for label in (element for element in elements if element.tag == "label"):
         target = by_id.get(label.attrs.get("for", ""))
         if target is None:
-            target = next((node for node in _descendants(label) if node.tag in
-                           ("input", "select", "textarea")), None)
+            target = next((node for node in descendants(label) if node.tag in
+                           ("input", "select", "textarea", "button")), None)
         if target is not None:
-            labels.setdefault(target.index, label.text())
-    return labels
+            labels.setdefault(target.index, []).append(label.text())
+    for element in elements:
+        for name in element.attrs.get("aria-labelledby", "").split():
+            if name in by_id:
+                labels.setdefault(element.index, []).append(by_id[name].text())
+    return {index: " ".join(texts) for index, texts in labels.items()}
 
 
-def _descendants(element: Element):
+def xpath_of(element: Element) -> str:
+    """An absolute XPath from the document, counting same-tag siblings; the captured HTML is the
+    body's content, so the path starts at the body."""
+    steps = []
+    node = element
+    while node is not None:
+        steps.append(f"{node.tag}[{node.position}]")
+        node = node.parent
+    return "//html/body/" + "/".join(reversed(steps))  # Playwright takes "//" for XPath
+
+
+def descendants(element: Element):
     for child in element.children:
         yield child
-        yield from _descendants(child)
+        yield from descendants(child)

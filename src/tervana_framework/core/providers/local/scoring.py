@@ -1,16 +1,19 @@
 """Scores how well each element of the page fits the element a failed selector meant.
 
-Evidence: the words of the page-object name and of the failed selector found in the element's
-identifying attributes and text, the element's kind against the wanted action, and how close
-its id, name or test id is to the failed value.
+The words of the page-object name set the wanted element apart (`delete_account` is not
+`delete_address`, `street2` is not `street`): every one of them must be found on a candidate,
+in its own attributes, label or text, or in the row, card or group it sits in. Candidates
+without them are out, however similar they look otherwise. Among the rest the score adds how
+strongly each word was found, the failed selector's words, how close the element's id, name or
+test id is to the failed value, and whether the element's kind suits the action.
 """
 
 import difflib
 import re
 from dataclasses import dataclass
 
-from .html_tree import Element
-from .vocabulary import kind_hints, word_match, words
+from .html_tree import Element, descendants
+from .vocabulary import SOFT_WORDS, kind_hints, word_match, words
 
 # How telling a word is, by where it is found on the element.
 _FIELD_WEIGHTS = {
@@ -18,17 +21,33 @@ _FIELD_WEIGHTS = {
     "name": 3.0, "aria-label": 2.5, "placeholder": 2.5, "label": 2.5, "value": 2.5,
     "text": 2.5, "title": 2.0, "alt": 2.0, "type": 2.0, "class": 1.5, "href": 1.0,
 }
-_STRONG = 1.5          # at least one word found this strongly, or no candidate at all
+_CONTEXT_WEIGHT = 1.5  # a word found only in the element's row, card or group
+_OWN_EVIDENCE = 2.0    # at least one word must be found this strongly on the element itself
 _SELECTOR_SHARE = 0.5  # words only in the failed selector count half: they may be outdated
+_EXTRA_WORD_COST = 0.3  # each word of a short text or label that the target does not have
 _CLICK_TYPES = {"submit", "button", "reset", "image", "checkbox", "radio"}
-_CLICK_ROLES = {"button", "link", "tab", "menuitem", "checkbox", "radio", "switch", "option"}
+_CLICK_ROLES = {"button", "link", "tab", "menuitem", "checkbox", "radio", "switch", "option",
+                "menuitemcheckbox", "menuitemradio", "treeitem"}
 _NOT_FILLABLE = _CLICK_TYPES | {"hidden", "file", "range", "color"}
+# Elements that group a repeated item: their text tells one row or card from the next.
+_ITEM_TAGS = {"tr", "li", "article", "fieldset", "dd", "figure"}
+_ITEM_ROLES = {"row", "listitem", "group", "radiogroup", "article", "gridcell"}
+_ITEM_CLASS = re.compile(r"(^|[-_])(card|item|row|tile|entry|product|record)($|[-_])")
+_MAX_CONTEXT_WORDS = 40
+_SHOWN_FIELDS = ("label", "aria-label", "placeholder", "title")
+_MAX_ITEM_CONTROLS = 4  # more controls than this and it is a form or a list, not one item
+# Layout elements: never the answer, whatever their text says.
+_LAYOUT_TAGS = {"html", "body", "main", "header", "footer", "nav", "aside", "form", "table",
+                "thead", "tbody", "tfoot", "tr", "ul", "ol", "dl", "fieldset", "menu"}
+# Ids that a framework generated: they say nothing about which element it is.
+GENERATED_ID = re.compile(r"^(:r[0-9a-z]+:|ember\d+|mat-[a-z-]+-\d+|input-\d+|[a-z]+-\d{3,}|.*\d{4,}.*|"
+                          r"[a-z]{1,3}\d+|.*[0-9a-f]{8,}.*)$", re.IGNORECASE)
 
 
 @dataclass
 class Target:
-    name_words: list[str]
-    selector_words: list[str]
+    required: list[str]         # words a candidate must have
+    extra_words: list[str]      # further words of the failed selector and the name
     action: str | None          # "click", "fill", "select" or None
     hints: set[str]             # kinds named by the element name
     failed_value: tuple[str, str] | None  # (attribute, value) the failed selector relied on
@@ -40,12 +59,12 @@ def element_kind(element: Element) -> set[str]:
     role = attrs.get("role", "").lower()
     kinds = set()
     if tag in ("button", "summary") or (tag == "input" and kind_type in _CLICK_TYPES) \
-            or role in _CLICK_ROLES or "onclick" in attrs:
+            or role in _CLICK_ROLES or "onclick" in attrs or "ng-click" in attrs:
         kinds.add("click")
     if tag == "a" and "href" in attrs or role == "link":
         kinds |= {"click", "link"}
     if (tag == "input" and kind_type not in _NOT_FILLABLE) or tag == "textarea" \
-            or attrs.get("contenteditable") in ("", "true") or role == "textbox":
+            or attrs.get("contenteditable") in ("", "true") or role in ("textbox", "searchbox"):
         kinds.add("fill")
     if tag == "select" or role in ("listbox", "combobox"):
         kinds.add("select")
@@ -54,25 +73,58 @@ def element_kind(element: Element) -> set[str]:
     return kinds
 
 
+def is_interactive(element: Element) -> bool:
+    return bool(element_kind(element)) or element.tag in ("input", "select", "textarea")
+
+
 def score(element: Element, target: Target, label: str) -> float | None:
     """A score, or None when the element is out of the question."""
     kinds = element_kind(element)
-    if target.action in ("fill", "select") and target.action not in kinds:
+    if target.action in ("fill", "select", "click") and target.action not in kinds:
         return None
+    if not kinds and (element.tag in _LAYOUT_TAGS or _controls_within(element)):
+        return None  # a container of the target is never the target
     fields = _fields(element, label)
-    name_part = sum(_best(word, fields) for word in target.name_words)
-    extra = [word for word in target.selector_words if word not in target.name_words]
-    selector_part = _SELECTOR_SHARE * sum(_best(word, fields) for word in extra)
-    similarity = _similarity(element, target.failed_value)
-    strongest = max((_best(word, fields) for word in target.name_words + extra), default=0.0)
-    if strongest < _STRONG and similarity < 0.8:
+    if _numbers_differ(fields, target):
         return None
-    return name_part + selector_part + 2.0 * similarity + _kind_bonus(kinds, target)
+    context = item_context(element)
+    total = 0.0
+    own_best = 0.0
+    for word in target.required:
+        own = _best(word, fields)
+        # Around the element only the word itself counts: the row's "Editor" is not "edit".
+        found = max(own, _CONTEXT_WEIGHT * (word in context))
+        if found == 0.0:
+            return None
+        own_best = max(own_best, own)
+        total += found
+    if own_best < _OWN_EVIDENCE:
+        return None
+    total += _SELECTOR_SHARE * sum(_best(word, fields) for word in target.extra_words)
+    total += 2.0 * _similarity(element, target.failed_value)
+    total -= _extra_word_cost(fields, target)
+    return total + _kind_bonus(kinds, target)
+
+
+def _numbers_differ(fields: dict[str, list[str]], target: Target) -> bool:
+    """Line 2 is not the line the target names (street): a number in the element's label that
+    the target does not have rules it out; 1 is what an unnumbered name means. Numbers in ids
+    and names are left alone: builds and redesigns append them freely."""
+    wanted = {word for word in target.required + target.extra_words if word.isdigit()} | {"1"}
+    shown = {word for name in _SHOWN_FIELDS for word in fields.get(name, ()) if word.isdigit()}
+    return bool(shown - wanted)
+
+
+def _extra_word_cost(fields: dict[str, list[str]], target: Target) -> float:
+    wanted = set(target.required) | set(target.extra_words)
+    shown = fields.get("label") or fields.get("aria-label") or fields.get("text") or []
+    if len(shown) > 6:
+        return 0.0
+    extra = [word for word in shown if not any(word_match(word, other) for other in wanted)]
+    return min(1.0, _EXTRA_WORD_COST * len(extra))
 
 
 def _kind_bonus(kinds: set[str], target: Target) -> float:
-    if target.action == "click":
-        return 1.0 if "click" in kinds else -1.5
     if target.action:
         return 1.0
     if target.hints:
@@ -80,9 +132,52 @@ def _kind_bonus(kinds: set[str], target: Target) -> float:
     return 0.0
 
 
+def _controls_within(element: Element) -> int:
+    return sum(1 for node in descendants(element) if is_interactive(node))
+
+
+def item_context(element: Element) -> list[str]:
+    """Words of the row, card or group that holds the element (with a table's column headings)."""
+    for ancestor in element.ancestors():
+        if _is_item(ancestor):
+            if _controls_within(ancestor) > _MAX_ITEM_CONTROLS:
+                return []
+            texts = [_text_outside_controls(ancestor), ancestor.id]
+            texts += [value for name, value in ancestor.attrs.items() if name.startswith("data-")]
+            if ancestor.tag == "tr":
+                texts += _table_headings(ancestor)
+            found = words(" ".join(texts))
+            return found if len(found) <= _MAX_CONTEXT_WORDS else []
+    return []
+
+
+def _text_outside_controls(element: Element) -> str:
+    """The item's own text: what its other buttons and links say describes them, not the item
+    (the row's Edit button does not make its Disable button an edit button)."""
+    parts = list(element.own_text)
+    for child in element.children:
+        if not is_interactive(child):
+            parts.append(_text_outside_controls(child))
+    return " ".join(parts)
+
+
+def _is_item(element: Element) -> bool:
+    return element.tag in _ITEM_TAGS or element.attrs.get("role", "").lower() in _ITEM_ROLES \
+        or any(_ITEM_CLASS.search(name.lower()) for name in element.classes)
+
+
+def _table_headings(row: Element) -> list[str]:
+    table = next((node for node in row.ancestors() if node.tag == "table"), None)
+    if table is None:
+        return []
+    return [child.text() for child in table.children if child.tag in ("thead", "caption")]
+
+
 def _fields(element: Element, label: str) -> dict[str, list[str]]:
     attrs = element.attrs
     fields = {name: words(attrs[name]) for name in _FIELD_WEIGHTS if name in attrs}
+    if "id" in fields and GENERATED_ID.match(attrs["id"]):
+        del fields["id"]
     fields["class"] = words(" ".join(element.classes))
     fields["text"] = words(element.text())
     fields["label"] = words(label)
@@ -100,8 +195,12 @@ def _best(word: str, fields: dict[str, list[str]]) -> float:
         if field == "text":
             # A long text (a whole form, a paragraph) mentions many things; it counts less.
             weight *= min(1.0, 3.0 / len(found)) ** 0.5
-        best = max(best, weight * max(word_match(word, other) for other in found))
+        best = max(best, weight * _match_any(word, found))
     return best
+
+
+def _match_any(word: str, found: list[str]) -> float:
+    return max((word_match(word, other) for other in found), default=0.0)
 
 
 def _similarity(element: Element, failed: tuple[str, str] | None) -> float:
@@ -121,9 +220,18 @@ def _similarity(element: Element, failed: tuple[str, str] | None) -> float:
 
 
 def target_from(element_name: str, failed_selector: str, action: str) -> Target:
+    name_words = _unique(words(element_name))
+    selector_words = _unique(w for value in _selector_values(failed_selector)
+                             if not GENERATED_ID.match(value) for w in words(value))
+    required = [word for word in name_words if word not in SOFT_WORDS]
+    if not required:  # a name that says nothing (btn1): the failed selector must say it
+        required = [word for word in selector_words if word not in SOFT_WORDS and not word.isdigit()]
+    if not required:  # a name of soft words alone (message_input): they are all it says
+        required = [word for word in name_words if not word.isdigit()]
+    extra = [word for word in _unique(name_words + selector_words) if word not in required]
     return Target(
-        name_words=_unique(words(element_name)),
-        selector_words=_unique(w for value in _selector_values(failed_selector) for w in words(value)),
+        required=required,
+        extra_words=extra,
         action=action_kind(action),
         hints=kind_hints(element_name),
         failed_value=_failed_value(failed_selector),
@@ -144,12 +252,13 @@ def action_kind(action: str) -> str | None:
 _VALUE_PATTERNS = [
     ("id", re.compile(r"#([\w-]+)")),
     ("id", re.compile(r"@id\s*=\s*[\"']([^\"']*)[\"']")),
+    ("id", re.compile(r"\[id\s*=\s*[\"']([^\"']*)[\"']")),
     ("data-testid", re.compile(r"data-testid\s*=\s*[\"']([^\"']*)[\"']")),
     ("name", re.compile(r"\bname\s*=\s*[\"']([^\"']*)[\"']")),
     ("aria-label", re.compile(r"aria-label\s*=\s*[\"']([^\"']*)[\"']")),
     ("placeholder", re.compile(r"placeholder\s*=\s*[\"']([^\"']*)[\"']")),
     ("class", re.compile(r"\.([A-Za-z_][\w-]*)")),
-    ("text", re.compile(r"(?:has-text\(|text\(\)\s*=\s*|text=)[\"']?([^\"')]+)")),
+    ("text", re.compile(r"(?:has-text\(|text\(\)\s*=\s*|normalize-space\(\)\s*=\s*|text=)[\"']?([^\"')\]]+)")),
 ]
 
 

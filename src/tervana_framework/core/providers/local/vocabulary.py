@@ -11,8 +11,13 @@ import unicodedata
 _PHRASES = {
     "iniciar sesion": "login", "inicia sesion": "login", "log in": "login", "sign in": "login",
     "cerrar sesion": "logout", "log out": "logout", "sign out": "logout",
-    "nombre de usuario": "user", "crear cuenta": "register", "sign up": "register",
+    "nombre de usuario": "user", "user name": "user", "crear cuenta": "register",
+    "create account": "register", "sign up": "register", "create an account": "register",
     "e mail": "email", "correo electronico": "email", "olvide mi": "forgot",
+    "first name": "name", "given name": "name", "last name": "lastname", "family name": "lastname",
+    "place order": "submit order", "realizar pedido": "submit order", "confirmar pedido": "submit order",
+    "post code": "zip", "postal code": "zip", "codigo postal": "zip", "zip code": "zip",
+    "address line": "address", "add to": "add",
 }
 
 _SYNONYMS = {
@@ -21,26 +26,29 @@ _SYNONYMS = {
     "user": ["username", "usuario", "usr", "uname"],
     "password": ["pass", "pwd", "passwd", "contrasena", "clave"],
     "email": ["mail", "correo"],
-    "search": ["buscar", "busqueda", "busca", "query"],
-    "submit": ["enviar"],
-    "save": ["guardar", "grabar"],
+    "search": ["buscar", "busqueda", "busca", "query", "find", "lookup"],
+    "submit": ["enviar", "send"],
+    "save": ["guardar", "grabar", "store"],
     "cancel": ["cancelar"],
-    "delete": ["remove", "eliminar", "borrar", "quitar"],
+    "delete": ["remove", "eliminar", "borrar", "quitar", "del", "trash"],
     "edit": ["editar", "modificar"],
     "add": ["agregar", "anadir", "insertar"],
     "name": ["nombre"],
     "lastname": ["apellido", "apellidos", "surname"],
-    "phone": ["telefono", "tel", "movil", "celular"],
-    "address": ["direccion", "domicilio"],
+    "phone": ["telefono", "tel", "movil", "celular", "mobile"],
+    "zip": ["postcode", "postal", "cp", "zipcode"],
+    "billing": ["facturacion", "invoice", "factura"],
+    "shipping": ["envio", "delivery", "entrega"],
+    "account": ["cuenta"],
+    "address": ["direccion", "domicilio", "street", "calle", "addr", "linea", "line"],
     "city": ["ciudad"],
     "country": ["pais"],
     "message": ["mensaje", "msg"],
     "welcome": ["bienvenido", "bienvenida", "bienvenidos"],
     "close": ["cerrar"],
-    "next": ["siguiente"],
+    "next": ["siguiente", "continue", "continuar", "proceed"],
     "back": ["volver", "atras", "anterior", "regresar"],
-    "continue": ["continuar"],
-    "accept": ["aceptar"],
+    "accept": ["aceptar", "ok"],
     "cart": ["carrito", "cesta", "basket"],
     "buy": ["comprar", "checkout", "pagar"],
     "register": ["signup", "registro", "registrarse", "registrar", "registrate"],
@@ -56,7 +64,7 @@ _SYNONYMS = {
     "profile": ["perfil"],
     "settings": ["configuracion", "ajustes", "preferencias"],
     "language": ["idioma"],
-    "forgot": ["olvide", "olvido", "recuperar"],
+    "forgot": ["olvide", "olvido", "olvidaste", "olvidado", "olvidada", "recuperar", "reset", "restablecer"],
     "filter": ["filtrar", "filtro"],
     "upload": ["subir"],
     "download": ["descargar"],
@@ -69,6 +77,16 @@ _SYNONYMS = {
 }
 _CANONICAL = {word: key for key, words in _SYNONYMS.items() for word in [key, *words]}
 
+# Words that describe where or how an element is shown rather than which one it is: they add to
+# a score when found, but a candidate without them is not ruled out.
+SOFT_WORDS = {"main", "primary", "secondary", "top", "bottom", "left", "right", "header", "footer",
+              "icon", "label", "text", "value", "page", "form", "container", "wrapper", "area",
+              "box", "section", "panel", "modal", "dialog", "item", "menu", "nav", "bar", "toolbar",
+              "action", "cta", "js", "qa", "app", "el", "ctrl", "control", "principal", "pagina",
+              "formulario", "seccion", "this", "my", "mi", "to", "on", "in", "at", "with", "con",
+              "para", "por", "al", "message", "banner", "heading", "alert", "toggle", "trigger",
+              "opener", "wrap", "holder"}
+
 # Words in an element name that say what kind of element it is rather than which one.
 KIND_WORDS = {
     "button": "click", "btn": "click", "boton": "click", "link": "link", "lnk": "link",
@@ -80,7 +98,8 @@ KIND_WORDS = {
 
 # Words that carry no identity at all: versions, markers of an outdated name, filler.
 NOISE_WORDS = {"old", "new", "legacy", "deprecated", "v", "tmp", "the", "el", "la", "los",
-               "las", "de", "del", "a", "en", "y", "to", "of", "and", "for", "un",
+               "las", "de", "del", "a", "en", "y", "to", "of", "and", "for", "un", "me", "your",
+               "you", "tu", "su", "al", "is", "it", "or", "o",
                "una", "mi", "my", "id", "elem", "element", "elemento"}
 
 
@@ -92,15 +111,26 @@ def fold(text: str) -> str:
 
 
 def words(text: str) -> list[str]:
-    """Canonical words of a text, in order, without kind, noise or number words."""
+    """Canonical words of a text, in order, without kind or noise words."""
     return [word for word in all_words(text) if word not in KIND_WORDS and word not in NOISE_WORDS]
 
 
 def all_words(text: str) -> list[str]:
-    folded = " ".join(re.findall(r"[a-z]+", fold(text)))
+    # Digits are words of their own: street2 is street and 2, row 1042 is 1042.
+    folded = " ".join(re.findall(r"[a-z]+|[0-9]+", fold(text)))
     for phrase, replacement in _PHRASES.items():
         folded = re.sub(rf"\b{phrase}\b", replacement, folded)
-    return [_CANONICAL.get(word, word) for word in folded.split()]
+    return [_canonical(word) for word in folded.split()]
+
+
+def _canonical(word: str) -> str:
+    if word in _CANONICAL:
+        return _CANONICAL[word]
+    for ending in ("es", "s"):  # plurals: orders, pedidos, direcciones
+        stem = word[:-len(ending)]
+        if word.endswith(ending) and len(stem) >= 3 and stem in _CANONICAL:
+            return _CANONICAL[stem]
+    return word
 
 
 def kind_hints(text: str) -> set[str]:
@@ -108,10 +138,10 @@ def kind_hints(text: str) -> set[str]:
 
 
 def word_match(wanted: str, found: str) -> float:
-    """1 for the same word, 0.6 when one starts the other (user / username), else 0."""
+    """1 for the same word, 0.6 when one starts the other (pass / passcode), else 0."""
     if wanted == found:
         return 1.0
     shorter, longer = sorted((wanted, found), key=len)
-    if len(shorter) >= 3 and longer.startswith(shorter):
+    if len(shorter) >= 4 and longer.startswith(shorter):
         return 0.6
     return 0.0
