@@ -172,6 +172,13 @@ def test_merge_adds_runs_up_and_makes_one_patch(tmp_path):
     for run_id in ("20260301-101500-aaaaaa", "20260302-101500-aaaaaa"):  # pictures came along
         assert (out / run_id / "elements" / "login-login_button.png").read_bytes() == PIXEL
     assert merge_reports([merged], project)["totals"] == merged["totals"]  # merging a merge changes nothing
+    again = tmp_path / "again"  # the merged report given along with the runs it holds: each run once
+    completed = subprocess.run(
+        [sys.executable, "-m", "tervana_framework", "report", "merge", str(shards[1]), str(out), "--out",
+         str(again), "--root", str(project)], capture_output=True, text=True,
+        env={"PYTHONPATH": str(SRC), "PATH": ""}, timeout=60)
+    assert completed.returncode == 0, completed.stderr
+    assert read_report(again / JSON_NAME)["totals"] == merged["totals"]
 
 
 @pytest.mark.parametrize("arguments, message", [
