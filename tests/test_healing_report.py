@@ -77,6 +77,8 @@ def test_every_attempt_is_a_row_and_the_totals_add_up(tmp_path):
 
 def test_the_page_shows_each_row_with_file_key_picture_and_result(page, tmp_path):
     folder, report = sample_run(tmp_path, usage={"input_tokens": 1200, "output_tokens": 30, "requests": 3})
+    replayed = report["attempts"][3]
+    replayed["suggestions"] = [{**log_entry("#username-old", "#user", True), "message": ""}]
     html_path = folder.write(report, render_html)
     page.goto(html_path.as_uri())
     rows = page.locator("#attempts tbody tr")
@@ -88,6 +90,7 @@ def test_the_page_shows_each_row_with_file_key_picture_and_result(page, tmp_path
     assert page.locator("#attempts img.element").evaluate("img => img.naturalWidth") == 1  # the picture loads
     assert rows.nth(1).locator("td").nth(3).inner_text() == "#other\npoints at another element\n1 AI suggestion(s) tried"
     assert rows.nth(2).locator("td").nth(7).inner_text().startswith("Failed\n")
+    assert rows.nth(3).locator("td").nth(3).inner_text() == "#user\n1 selector(s) tried"  # no AI asked
     # Markup in a value is shown as text, never rendered.
     assert rows.nth(2).locator("td").nth(4).inner_text() == "veo el pie <b>de página</b>"
     assert page.locator("td b").all_inner_texts() == ["login_button", "notice", "footer", "username", "menu",
