@@ -72,11 +72,16 @@ def test_an_unusable_value_names_its_variable_value_and_what_is_allowed(monkeypa
     assert str(raised.value) == f"{name} is {value!r} but must be {allowed}"
 
 
-def test_an_unusable_browser_address_is_shown_without_its_token(monkeypatch):
-    monkeypatch.setenv("BROWSER_CDP_URL", "user:secret@farm.example:443/cdp?token=secret")
+@pytest.mark.parametrize("name, value, shown, allowed", [
+    ("BROWSER_CDP_URL", "user:secret@farm.example:443/cdp?token=secret", "…farm.example:443/cdp…", ENDPOINT),
+    ("SELF_HEALING_STORE", "mysql://qa:secret@db.example:3306/healing", "mysql://…db.example:3306/healing",
+     "a path or a postgresql:// URL"),
+])
+def test_an_unusable_address_is_shown_without_its_secrets(monkeypatch, name, value, shown, allowed):
+    monkeypatch.setenv(name, value)
     with pytest.raises(SettingsError) as raised:
         Settings.from_env()
-    assert str(raised.value) == f"BROWSER_CDP_URL is '…farm.example:443/cdp…' but must be {ENDPOINT}"
+    assert str(raised.value) == f"{name} is {shown!r} but must be {allowed}"
 
 
 def test_every_unusable_value_is_named_in_one_message(monkeypatch):

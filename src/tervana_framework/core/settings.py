@@ -66,7 +66,12 @@ class StoreLocation(Location):
     def read(self, text):
         if text.lower().startswith(("postgresql://", "postgres://")):
             return text, ""
+        if re.match(r"[A-Za-z][A-Za-z0-9+.-]*://", text):  # another database: no folders made of it
+            raise ValueError(text)
         return super().read(text)
+
+    def shown(self, text):
+        return repr(_without_secrets(text))
 
 
 @dataclass(frozen=True)
@@ -145,10 +150,13 @@ class Url(Kind):
         return text, ""
 
     def shown(self, text):
-        # Browser farms put tokens in the user, password, query or fragment of their addresses.
-        if self.schemes:
-            text = re.sub(r"^([A-Za-z][A-Za-z0-9+.-]*://)?[^/?#]*@", r"\1…", re.sub(r"[?#].*", "…", text))
-        return repr(text)
+        return repr(_without_secrets(text) if self.schemes else text)
+
+
+def _without_secrets(address: str) -> str:
+    # Browser farms and databases put tokens and passwords in the user, password, query or
+    # fragment of their addresses.
+    return re.sub(r"^([A-Za-z][A-Za-z0-9+.-]*://)?[^/?#]*@", r"\1…", re.sub(r"[?#].*", "…", address))
 
 
 _BROWSER_ENDPOINT = Url(("ws", "wss", "http", "https"), "http://127.0.0.1:9222")
