@@ -69,18 +69,22 @@ def test_a_broken_selector_is_healed_and_the_action_retried(page, page_objects, 
     assert len(healer.calls) == 1
 
 
-@pytest.mark.parametrize("make_healer, why", [
-    (lambda: None, "self-healing is off"),
-    (lambda: StandInHealer(None), "self-healing found no replacement"),
-    (SelfHealingManager, "self-healing is off"),
+@pytest.mark.parametrize("make_healer, why, attempts", [
+    (lambda: None, "self-healing is off", []),
+    (lambda: StandInHealer(None), "self-healing found no replacement", ["no_suggestion"]),
+    (SelfHealingManager, "self-healing is off", []),
 ], ids=["no-healer", "no-replacement", "healing-off"])
-def test_an_unhealable_element_fails_with_a_clear_error(page, page_objects, monkeypatch, make_healer, why):
+def test_an_unhealable_element_fails_with_a_clear_error(page, page_objects, monkeypatch, make_healer, why,
+                                                        attempts):
     monkeypatch.delenv("SELF_HEALING_ENABLED", raising=False)
     healer = make_healer()
     page.set_content(PAGE)
+    locator = locator_for(page, page_objects, healer)
     with pytest.raises(ElementNotFoundError,
                        match=rf"'login.button' not found with selector '#btn-login' within 300 ms, and {why}$"):
-        locator_for(page, page_objects, healer).click("login.button")
+        locator.click("login.button")
+    # Only a healing that was tried is an attempt of the report.
+    assert [event.outcome for event in locator.journal.events] == attempts
 
 
 def test_working_selectors_and_visibility_checks_never_ask_the_healer(page, page_objects):

@@ -30,6 +30,7 @@ PAGE = """
 <fieldset><legend>Envío</legend><label for="ship_84">Código postal</label><input id="ship_84"></fieldset>
 <fieldset><legend>Facturación</legend><label for="bill_12">Código postal</label><input id="bill_12"></fieldset>
 <div id="card"><button id="only">Open card</button></div>
+<input type="search" name="query" placeholder="Buscar productos">
 <button id="pay3">Pay now</button>
 <label id="terms-label"><input type="checkbox" id="terms"> Accept the terms</label>
 """
@@ -81,8 +82,9 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("click", "terms", "#accept", "#terms-label"),
     ("text", "section_title", "#title", "#account"),   # reading text may take any element
     ("click", "pay_button", "#pay", "#pay3"),          # a number in the id alone is no ordinal
+    ("fill", "search_box", "#q-old", "[name='query']"),  # "box" says what kind, like "field"
 ], ids=["renamed", "spanish", "synonym", "numbered", "plain", "section-field", "contenteditable", "select", "combobox",
-        "wrapper", "label", "text", "versioned-id"])
+        "wrapper", "label", "text", "versioned-id", "kind-word"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
 

@@ -77,6 +77,8 @@ def test_every_attempt_is_a_row_and_the_totals_add_up(tmp_path):
 
 def test_the_page_shows_each_row_with_file_key_picture_and_result(page, tmp_path):
     folder, report = sample_run(tmp_path, usage={"input_tokens": 1200, "output_tokens": 30, "requests": 3})
+    replayed = report["attempts"][3]
+    replayed["suggestions"] = [{**log_entry("#username-old", "#user", True), "message": ""}]
     html_path = folder.write(report, render_html)
     page.goto(html_path.as_uri())
     rows = page.locator("#attempts tbody tr")
@@ -88,6 +90,7 @@ def test_the_page_shows_each_row_with_file_key_picture_and_result(page, tmp_path
     assert page.locator("#attempts img.element").evaluate("img => img.naturalWidth") == 1  # the picture loads
     assert rows.nth(1).locator("td").nth(3).inner_text() == "#other\npoints at another element\n1 AI suggestion(s) tried"
     assert rows.nth(2).locator("td").nth(7).inner_text().startswith("Failed\n")
+    assert rows.nth(3).locator("td").nth(3).inner_text() == "#user\n1 selector(s) tried"  # no AI asked
     # Markup in a value is shown as text, never rendered.
     assert rows.nth(2).locator("td").nth(4).inner_text() == "veo el pie <b>de página</b>"
     assert page.locator("td b").all_inner_texts() == ["login_button", "notice", "footer", "username", "menu",
@@ -172,6 +175,13 @@ def test_merge_adds_runs_up_and_makes_one_patch(tmp_path):
     for run_id in ("20260301-101500-aaaaaa", "20260302-101500-aaaaaa"):  # pictures came along
         assert (out / run_id / "elements" / "login-login_button.png").read_bytes() == PIXEL
     assert merge_reports([merged], project)["totals"] == merged["totals"]  # merging a merge changes nothing
+    again = tmp_path / "again"  # the merged report given along with the runs it holds: each run once
+    completed = subprocess.run(
+        [sys.executable, "-m", "tervana_framework", "report", "merge", str(shards[1]), str(out), "--out",
+         str(again), "--root", str(project)], capture_output=True, text=True,
+        env={"PYTHONPATH": str(SRC), "PATH": ""}, timeout=60)
+    assert completed.returncode == 0, completed.stderr
+    assert read_report(again / JSON_NAME)["totals"] == merged["totals"]
 
 
 @pytest.mark.parametrize("arguments, message", [

@@ -22,9 +22,12 @@ LOGIN_YAML = textwrap.dedent("""\
         login_button: "#btn-login"   # double-quoted
         notice: div.notice
         footer: "footer"
+        search: {selector: "#q", heal: true}   # the mapping form
+        menu:
+            selector: nav.menu
 """)
 LOGIN_JSON = '{\n  "page": "login",\n  "url": "/login.html",\n  "elements": {"username": "#username",\n' \
-             '     "login_button" : "#btn-login", "notice": "div.notice"}\n}\n'
+             '     "login_button" : "#btn-login", "notice": "div.notice", "search": {"heal": true, "selector": "#q"}}\n}\n'
 
 # (file, text, key, old token, new selector, new token): everything else stays byte for byte.
 CASES = [
@@ -37,6 +40,9 @@ CASES = [
     ("login.json", LOGIN_JSON, "login_button", '"#btn-login"', 'button:has-text("Iniciar sesión")',
      '"button:has-text(\\"Iniciar sesión\\")"'),
     ("login.json", LOGIN_JSON, "notice", '"div.notice"', "#notice", '"#notice"'),
+    ("login.yaml", LOGIN_YAML, "search", '"#q"', "#search", '"#search"'),
+    ("login.yaml", LOGIN_YAML, "menu", "nav.menu", "nav.main-menu", "nav.main-menu"),
+    ("login.json", LOGIN_JSON, "search", '"#q"', "#search", '"#search"'),
 ]
 
 
@@ -58,11 +64,12 @@ def test_write_back_changes_only_the_selector(tmp_path, name, text, key, old_tok
     path.parent.mkdir()
     path.write_text(text, encoding="utf-8")
     before = elements_of(path)
-    change = SelectorChange(f"pages/{name}", key, before[key], new)
+    mapping = isinstance(before[key], dict)  # {selector: ..., heal: ...}
+    change = SelectorChange(f"pages/{name}", key, before[key]["selector"] if mapping else before[key], new)
     write_back([change], tmp_path)
     assert change.status == "written", change.note
     assert path.read_text(encoding="utf-8") == text.replace(old_token, new_token, 1)
-    assert elements_of(path) == {**before, key: new}
+    assert elements_of(path) == {**before, key: {**before[key], "selector": new} if mapping else new}
 
 
 def test_the_patch_applies_with_git_and_equals_the_write_back(tmp_path):
@@ -120,6 +127,16 @@ def test_an_element_that_cannot_be_found_is_skipped(tmp_path, text, key):
     write_back([change], tmp_path)
     assert change.status == "skipped" and change.note
     assert (tmp_path / "x.yaml").read_text(encoding="utf-8") == text
+
+
+def test_an_element_that_cannot_be_found_leaves_the_files_other_changes_alone(tmp_path):
+    (tmp_path / "login.yaml").write_text(LOGIN_YAML, encoding="utf-8")
+    missing = SelectorChange("login.yaml", "missing", "#a", "#b")
+    button = SelectorChange("login.yaml", "login_button", "#btn-login", "#login-submit")
+    write_back([missing, button], tmp_path)
+    assert (missing.status, missing.note) == ("skipped", "no element 'missing' under 'elements'")
+    assert (button.status, button.note) == ("written", "")
+    assert (tmp_path / "login.yaml").read_text(encoding="utf-8") == LOGIN_YAML.replace("#btn-login", "#login-submit")
 
 
 WRITER = """

@@ -134,6 +134,18 @@ def test_every_attempt_is_reported_with_file_key_and_scenario_result(full_run):
         assert not picture or (project / "reports" / picture).read_bytes().startswith(b"\x89PNG")
 
 
+def test_a_healing_in_a_scenario_its_soft_assertions_fail_counts_as_failed(tmp_path):
+    project = make_project(tmp_path)
+    (project / "features" / "login.feature").write_text(
+        'Feature: Login\n\n  Scenario: Heal, then a soft check fails\n    Given the login form\n'
+        '    When I click "login.login_button"\n    Then a soft check fails\n', encoding="utf-8")
+    result = run_behave(project, {**SETTINGS, "SELF_HEALING_AUTO_UPDATE_POM": "true"})
+    assert result.returncode != 0, result.output
+    (report,) = run_reports(project)
+    assert [(a["page_object_key"], a["scenario_passed"]) for a in report["attempts"]] == [("login_button", False)]
+    assert report["page_objects"]["changes"] == []  # nothing written back from a failed scenario
+
+
 def test_only_the_passed_healing_is_written_back_and_comments_stay(full_run):
     project, result, report = full_run
     assert (project / "pages" / "login.yaml").read_text(encoding="utf-8") == \

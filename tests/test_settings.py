@@ -12,6 +12,7 @@ from tervana_framework.core.selfmend import SelfHealingManager
 from tervana_framework.core.settings import Settings, SettingsError, apply_user_data, variables
 
 README = Path(__file__).resolve().parent.parent / "README.md"
+ENDPOINT = "a ws://, wss://, http:// or https:// URL such as http://127.0.0.1:9222"
 
 
 @pytest.fixture(autouse=True)
@@ -38,6 +39,8 @@ def test_defaults_without_any_setting():
     ("BASE_URL", "file:///srv/site", "base_url", "file:///srv/site"),
     ("SELF_HEALING_STORE", " shared/memory.sqlite ", "healing_store", Path("shared/memory.sqlite")),
     ("SELF_HEALING_STORE", "", "healing_store", None),
+    ("BROWSER_CDP_URL", "http://127.0.0.1:9222", "browser_cdp_url", "http://127.0.0.1:9222"),
+    ("BROWSER_WS_ENDPOINT", "wss://farm.example/pw?token=t", "browser_ws_endpoint", "wss://farm.example/pw?token=t"),
 ])
 def test_values_from_the_environment(monkeypatch, name, value, field, expected):
     monkeypatch.setenv(name, value)
@@ -58,12 +61,27 @@ def test_values_from_the_environment(monkeypatch, name, value, field, expected):
     ("SELF_HEALING_MAX_HTML_LENGTH", "0", "a whole number of characters of at least 1"),
     ("SELF_HEALING_CONFIDENCE_THRESHOLD", "high", "a number from 0 to 1"),
     ("SELF_HEALING_CONFIDENCE_THRESHOLD", "nan", "a number from 0 to 1"),
+    ("BROWSER_CDP_URL", "localhost:9222", ENDPOINT),
+    ("BROWSER_CDP_URL", "ftp://127.0.0.1:9222", ENDPOINT),
+    ("BROWSER_WS_ENDPOINT", "ws://", ENDPOINT),
 ])
 def test_an_unusable_value_names_its_variable_value_and_what_is_allowed(monkeypatch, name, value, allowed):
     monkeypatch.setenv(name, value)
     with pytest.raises(SettingsError) as raised:
         Settings.from_env()
     assert str(raised.value) == f"{name} is {value!r} but must be {allowed}"
+
+
+@pytest.mark.parametrize("name, value, shown, allowed", [
+    ("BROWSER_CDP_URL", "user:secret@farm.example:443/cdp?token=secret", "…farm.example:443/cdp…", ENDPOINT),
+    ("SELF_HEALING_STORE", "mysql://qa:secret@db.example:3306/healing", "mysql://…db.example:3306/healing",
+     "a path or a postgresql:// URL"),
+])
+def test_an_unusable_address_is_shown_without_its_secrets(monkeypatch, name, value, shown, allowed):
+    monkeypatch.setenv(name, value)
+    with pytest.raises(SettingsError) as raised:
+        Settings.from_env()
+    assert str(raised.value) == f"{name} is {shown!r} but must be {allowed}"
 
 
 def test_every_unusable_value_is_named_in_one_message(monkeypatch):

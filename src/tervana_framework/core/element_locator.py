@@ -186,10 +186,12 @@ class ElementLocator:
             return healed
         candidate = from_ai(request, remembered)
         if candidate is None:
+            # Read after the call: the manager turns itself off when it has no AI provider. A
+            # manager that is off attempted nothing, so the report has no attempt to count.
+            if not getattr(self.healer, "enabled", True):
+                raise ElementNotFoundError(f"{missing}, and self-healing is off")
             self._record(key, failed, NO_SUGGESTION)
-            # Read after the call: the manager turns itself off when it has no AI provider.
-            why = "found no replacement" if getattr(self.healer, "enabled", True) else "is off"
-            raise ElementNotFoundError(f"{missing}, and self-healing {why}")
+            raise ElementNotFoundError(f"{missing}, and self-healing found no replacement")
         if not self._accepts(resolution, request, candidate):
             refused = resolution.refusals[-1]
             raise HealRefusedError(f"Element '{key}': the healed selector '{refused.selector}' was refused: "

@@ -64,6 +64,9 @@ def setup_scenario_context(context, scenario) -> None:
     context.browser_context = scenario_browser.context
     context.page = scenario_browser.page
     context.run_report.scenario_started(context, scenario, scenario_browser.context)
+    # Also as a cleanup: an after_scenario step that fails first (failed soft assertions) keeps
+    # auto_after_scenario from running, and the scenario's healings must still learn it failed.
+    context.add_cleanup(lambda: _finish_healings(context, scenario, _status(scenario) == "passed"))
     context.element_locator = ElementLocator(
         scenario_browser.page, context.page_objects, healer=context.healer,
         timeout_ms=context.settings.selector_timeout_ms, base_url=context.settings.base_url,
@@ -84,12 +87,7 @@ def auto_after_scenario(context, scenario) -> None:
     try:
         lost = _browser_connection_lost(context)
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
-        journal = getattr(context, "healing_journal", None)
-        if journal is not None:
-            finished = journal.scenario_finished(_feature_name(scenario), scenario.name,
-                                                 _status(scenario) == "passed" and lost is None)
-            if getattr(context, "element_memory", None) is not None:
-                context.element_memory.scenario_finished(finished)
+        _finish_healings(context, scenario, _status(scenario) == "passed" and lost is None)
         if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
             context.run_report.scenario_finished(context, scenario)
         if lost is not None:
@@ -115,6 +113,16 @@ def auto_after_all(context) -> None:
             session.close()
     if getattr(context, "run_report", None) is not None:
         context.run_report.raise_if_strict(path)  # strict mode fails the run once all is closed
+
+
+def _finish_healings(context, scenario, passed: bool) -> None:
+    """Marks the scenario's healings with its result and tells the memory; the first call counts."""
+    journal = getattr(context, "healing_journal", None)
+    if journal is None:
+        return
+    finished = journal.scenario_finished(_feature_name(scenario), scenario.name, passed)
+    if getattr(context, "element_memory", None) is not None:
+        context.element_memory.scenario_finished(finished)
 
 
 def _logger(level: str, behave_config) -> logging.Logger:

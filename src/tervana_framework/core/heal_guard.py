@@ -65,7 +65,7 @@ _CANONICAL = {word: key for key, words in _SYNONYMS.items() for word in (key, *w
 _NEUTRAL = {
     "button", "btn", "boton", "link", "lnk", "enlace", "input", "field", "campo", "txt", "textbox",
     "textarea", "select", "dropdown", "combo", "combobox", "checkbox", "chk", "radio", "icon", "label",
-    "lbl", "old", "legacy", "deprecated", "tmp", "temp", "the", "los", "las", "del", "and", "for",
+    "lbl", "box", "old", "legacy", "deprecated", "tmp", "temp", "the", "los", "las", "del", "and", "for",
     "elem", "element", "elemento", "your", "tu", "mi", "my", "de", "el", "la", "en", "to", "of",
 }
 # Selector syntax that is not a word of the element: tags, attribute names, XPath functions.

@@ -102,23 +102,36 @@ def write_back(changes: list[SelectorChange], root: Path | str = ".") -> None:
 
 def patched_text(suffix: str, text: str, changes: list[SelectorChange]) -> str:
     """The file's text with each change applied; marks each change proposed, unchanged or skipped."""
-    parse = json.loads if suffix == ".json" else yaml.safe_load
     for change in changes:
-        span = (_json_value_span if suffix == ".json" else _yaml_value_span)(text, change.key)
-        current = parse(text)["elements"][change.key]
-        if current == change.new:
-            change.status = "unchanged"
-            continue
-        if current != change.old:
-            change.status = "skipped"
-            change.note = f"the file now holds '{current}', not '{change.old}'"
-            continue
-        start, end, style = span
-        text = text[:start] + _render(suffix, style, change.new) + text[end:]
-        if parse(text)["elements"][change.key] != change.new:  # never write what does not read back
-            raise PatchError(f"could not rewrite '{change.key}' safely")
-        change.status = "proposed"
+        try:  # an element that cannot be rewritten is skipped; the file's other changes still count
+            text = _patched_once(suffix, text, change)
+        except PatchError as error:
+            change.status, change.note = "skipped", str(error)
     return text
+
+
+def _patched_once(suffix: str, text: str, change: SelectorChange) -> str:
+    parse = json.loads if suffix == ".json" else yaml.safe_load
+    span = (_json_value_span if suffix == ".json" else _yaml_value_span)(text, change.key)
+    current = _selector(parse(text)["elements"][change.key])
+    if current == change.new:
+        change.status = "unchanged"
+        return text
+    if current != change.old:
+        change.status = "skipped"
+        change.note = f"the file now holds '{current}', not '{change.old}'"
+        return text
+    start, end, style = span
+    patched = text[:start] + _render(suffix, style, change.new) + text[end:]
+    if _selector(parse(patched)["elements"][change.key]) != change.new:  # never write what does not read back
+        raise PatchError(f"could not rewrite '{change.key}' safely")
+    change.status = "proposed"
+    return patched
+
+
+def _selector(entry):
+    """The selector of an element entry: the entry itself, or its `selector` ({selector:, heal:})."""
+    return entry.get("selector") if isinstance(entry, dict) else entry
 
 
 def _label(file: str, root) -> str:
@@ -150,6 +163,8 @@ def _lock_path(path: Path) -> str:
 def _yaml_value_span(text: str, key: str) -> tuple[int, int, str]:
     node = _mapping_value(yaml.compose(text), "elements")
     value = _mapping_value(node, key) if node is not None else None
+    if isinstance(value, yaml.MappingNode):
+        value = _mapping_value(value, "selector")
     if not isinstance(value, yaml.ScalarNode):
         raise PatchError(f"no element '{key}' under 'elements'")
     return value.start_mark.index, value.end_mark.index, value.style or ""
@@ -183,6 +198,8 @@ def _json_value_span(text: str, key: str) -> tuple[int, int, str]:
     if start is None or text[start] != "{":
         raise PatchError("no 'elements' object")
     start = _json_member(text, start, key)
+    if start is not None and text[start] == "{":
+        start = _json_member(text, start, "selector")
     if start is None or text[start] != '"':
         raise PatchError(f"no element '{key}' under 'elements'")
     _, end = _decoder.raw_decode(text, start)

@@ -37,6 +37,10 @@ class Kind:
     def read(self, text: str) -> tuple[Any, str]:
         raise NotImplementedError
 
+    def shown(self, text: str) -> str:
+        """The text as messages show it."""
+        return repr(text)
+
 
 class Text(Kind):
     allowed = "any text"
@@ -62,7 +66,12 @@ class StoreLocation(Location):
     def read(self, text):
         if text.lower().startswith(("postgresql://", "postgres://")):
             return text, ""
+        if re.match(r"[A-Za-z][A-Za-z0-9+.-]*://", text):  # another database: no folders made of it
+            raise ValueError(text)
         return super().read(text)
+
+    def shown(self, text):
+        return repr(_without_secrets(text))
 
 
 @dataclass(frozen=True)
@@ -117,13 +126,40 @@ class Choice(Kind):
         raise ValueError(text)
 
 
+@dataclass(frozen=True)
 class Url(Kind):
-    allowed = "an absolute URL such as http://localhost:8000"
+    """An absolute URL; with `schemes`, one of those schemes and a host."""
+
+    schemes: tuple[str, ...] = ()
+    example: str = "http://localhost:8000"
+
+    @property
+    def allowed(self):
+        if not self.schemes:
+            return f"an absolute URL such as {self.example}"
+        *others, last = [f"{scheme}://" for scheme in self.schemes]
+        return f"a {', '.join(others)} or {last} URL such as {self.example}" if others \
+            else f"a {last} URL such as {self.example}"
 
     def read(self, text):
         if not re.fullmatch(r"[A-Za-z][A-Za-z0-9+.-]*://\S+", text):
             raise ValueError(text)
+        if self.schemes and (text.split("://", 1)[0].lower() not in self.schemes
+                             or not re.match(r"[^/?#]*[^/?#@:]", text.split("://", 1)[1])):
+            raise ValueError(text)
         return text, ""
+
+    def shown(self, text):
+        return repr(_without_secrets(text) if self.schemes else text)
+
+
+def _without_secrets(address: str) -> str:
+    # Browser farms and databases put tokens and passwords in the user, password, query or
+    # fragment of their addresses.
+    return re.sub(r"^([A-Za-z][A-Za-z0-9+.-]*://)?[^/?#]*@", r"\1…", re.sub(r"[?#].*", "…", address))
+
+
+_BROWSER_ENDPOINT = Url(("ws", "wss", "http", "https"), "http://127.0.0.1:9222")
 
 
 _LOOSE = {"1": True, "yes": True, "on": True, "enabled": True,
@@ -180,8 +216,8 @@ class Settings:
     base_url: str = setting("BASE_URL", "", Url())
     headless: bool = setting("HEADLESS", True, Flag())
     browser_executable: str = setting("BROWSER_EXECUTABLE", "", Text())
-    browser_ws_endpoint: str = setting("BROWSER_WS_ENDPOINT", "", Text())
-    browser_cdp_url: str = setting("BROWSER_CDP_URL", "", Text())
+    browser_ws_endpoint: str = setting("BROWSER_WS_ENDPOINT", "", _BROWSER_ENDPOINT)
+    browser_cdp_url: str = setting("BROWSER_CDP_URL", "", _BROWSER_ENDPOINT)
     selector_timeout_ms: int = setting("SELECTOR_TIMEOUT_MS", 3000, Whole(1, 3_600_000, "milliseconds"))
     action_timeout_ms: int = setting("ACTION_TIMEOUT_MS", 10000, Whole(1, 3_600_000, "milliseconds"))
     page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Location())
@@ -234,7 +270,7 @@ def _read(variable: str, text: str, kind: Kind, problems: list[str], notes: list
     try:
         value, note = kind.read(text)
     except ValueError:
-        problems.append(f"{variable} is {text!r} but must be {kind.allowed}")
+        problems.append(f"{variable} is {kind.shown(text)} but must be {kind.allowed}")
         return None
     if note:
         notes.append(f"{variable} is {text!r}: {note}")

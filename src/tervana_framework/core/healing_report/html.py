@@ -6,7 +6,7 @@ report's folder, so the page works wherever the folder is copied.
 
 from html import escape
 
-from ..healing_events import HEALED, NO_SUGGESTION, REFUSED
+from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
 
 _CSS = """
 :root { --ink:#1f2937; --muted:#6b7280; --line:#e5e7eb; --ok:#047857; --ok-bg:#d1fae5;
@@ -118,7 +118,7 @@ def _attempt_row(attempt: dict) -> str:
         f'<div class="muted">{_e(attempt["source"])}</div>',
         where,
         f"<code>{_e(attempt['original_selector'])}</code>",
-        new + _suggestions(attempt.get("suggestions") or []),
+        new + _suggestions(attempt.get("suggestions") or [], attempt["source"]),
         _e(attempt["step"]),
         _e(attempt["scenario"]),
         _e(attempt["feature"]),
@@ -128,12 +128,14 @@ def _attempt_row(attempt: dict) -> str:
     return f'<tr class="attempt {outcome}">' + "".join(f"<td>{cell}</td>" for cell in cells) + "</tr>"
 
 
-def _suggestions(suggestions: list[dict]) -> str:
+def _suggestions(suggestions: list[dict], source: str) -> str:
     if not suggestions:
         return ""
     items = "".join(f"<li><code>{_e(s['suggested_selector'])}</code> "
                     f"{'verified' if s['success'] else 'rejected on the page'}</li>" for s in suggestions)
-    return f"<details><summary>{len(suggestions)} AI suggestion(s) tried</summary><ol>{items}</ol></details>"
+    # A memory healing or a replay is in the manager's log too, but no AI was asked for it.
+    what = "AI suggestion(s)" if source == AI else "selector(s)"
+    return f"<details><summary>{len(suggestions)} {what} tried</summary><ol>{items}</ol></details>"
 
 
 def _scenario_result(passed) -> str:

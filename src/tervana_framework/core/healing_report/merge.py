@@ -34,16 +34,21 @@ def report_files(source: Path) -> list[Path]:
 def merge_folders(sources: list[Path], out: Path, root: Path | str = ".") -> Path:
     """Merges every report found in `sources` into `out`; returns the merged HTML's path."""
     out = Path(out)
-    reports, seen = [], set()
-    for source in sources:
-        for path in report_files(source):
-            report = read_report(path)
-            runs = tuple(run["run_id"] for run in report["runs"])
-            if runs in seen:  # the same run reached through two folders
-                continue
-            seen.add(runs)
-            _copy_assets(report, path.parent, out)
-            reports.append(report)
+    found = [(path, read_report(path)) for source in sources for path in report_files(source)]
+    # Each run once, whether it is reached through two folders or also inside a merged report
+    # given along with it: reports of more runs first, a report whose runs are all taken is left out.
+    found.sort(key=lambda item: -len(item[1]["runs"]))
+    reports, seen = [], {}
+    for path, report in found:
+        runs = {run["run_id"] for run in report["runs"]}
+        if runs <= seen.keys():
+            continue
+        if runs & seen.keys():
+            other = seen[min(runs & seen.keys())]
+            raise ValueError(f"{path} and {other} hold some of the same runs: merge their run reports instead")
+        seen.update(dict.fromkeys(runs, path))
+        _copy_assets(report, path.parent, out)
+        reports.append(report)
     merged = merge_reports(reports, root)
     write_patch(merged, out, "page_objects.patch")
     return write_report(merged, render_html, out, "")
