@@ -50,14 +50,14 @@ Ref lower(PyObject* text, PyObject* method) {
     if (PyUnicode_IS_ASCII(text)) {
         return map_ascii(text, ascii_lower);
     }
-    return call_method(text, method);
+    return Ref::steal(PyObject_Vectorcall(method, &text, 1, nullptr));
 }
 
 Ref upper(PyObject* text, PyObject* method) {
     if (PyUnicode_IS_ASCII(text)) {
         return map_ascii(text, ascii_upper);
     }
-    return call_method(text, method);
+    return Ref::steal(PyObject_Vectorcall(method, &text, 1, nullptr));
 }
 
 int contains(PyObject* text, PyObject* needle) {

@@ -31,10 +31,16 @@ inline Ref str_of(PyObject* value) {
 }
 
 // text.lower() / text.upper() of an exact str, with Python's Unicode rules
-// (ASCII text is mapped here; any other goes through the str method named
-// `method`).
+// (ASCII text is mapped here; any other is handed to `method`, the
+// method descriptor str.lower / str.upper: str's own, since the built-in
+// type cannot be changed and its instances have no dict).
 Ref lower(PyObject* text, PyObject* method);
 Ref upper(PyObject* text, PyObject* method);
+
+// The method descriptor str.<name>, to hold for lower() and upper().
+inline Ref str_method(const char* name) {
+    return Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyUnicode_Type), name));
+}
 
 // `needle in text` for two str: 1, 0, or -1 with an error pending.
 int contains(PyObject* text, PyObject* needle);

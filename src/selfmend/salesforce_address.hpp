@@ -12,7 +12,7 @@ namespace selfmend::salesforce {
 // Whether url, lower-cased, names either domain: 1, 0, or -1 with an error.
 // A url that is not a str is lower-cased through its own method.
 inline int is_salesforce_address(const State& s, PyObject* url) {
-    common::Ref lowered = PyUnicode_CheckExact(url) ? common::lower(url, s[Name::lower])
+    common::Ref lowered = PyUnicode_CheckExact(url) ? common::lower(url, s[Held::str_lower])
                                                     : common::call_method(url, s[Name::lower]);
     if (!lowered) {
         return -1;
