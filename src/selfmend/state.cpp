@@ -3,6 +3,7 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/timestamp.hpp"
 
 namespace selfmend {
 namespace {
@@ -91,6 +92,7 @@ bool fill_modules(State& s) {
            hold(s, Held::builtins, Ref::borrow(PyModule_GetDict(builtins.get()))) &&
            hold(s, Held::os_module, Ref::steal(PyImport_ImportModule("os"))) &&
            hold(s, Held::datetime_module, Ref::steal(PyImport_ImportModule("datetime"))) &&
+           hold(s, Held::datetime_class, native_datetime_class(s[Held::datetime_module])) &&
            fill_environ_class(s) &&
            hold(s, Held::str_lower, common::str_method("lower")) &&
            hold(s, Held::str_upper, common::str_method("upper")) &&

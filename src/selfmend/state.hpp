@@ -200,6 +200,7 @@ enum class Held : std::size_t {
     builtins,           // the namespace of the builtins module
     os_module,
     datetime_module,
+    datetime_class,     // datetime.datetime as imported, when the C type (else None)
     str_lower,          // the method descriptors str.lower and str.upper
     environ_class,      // os._Environ, its get and its __getitem__ as imported
     environ_get,
