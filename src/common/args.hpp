@@ -51,14 +51,17 @@ struct BoundArgs {
 
     bool parse(const char* func, const Param (&params)[N], PyObject* const* args,
                Py_ssize_t nargs, PyObject* kwnames, PyObject* const* names = nullptr) {
-        // Every parameter by position, the common call, binds in place.
-        if (kwnames == nullptr && PyVectorcall_NARGS(nargs) == static_cast<Py_ssize_t>(N)) {
-            bool typed = true;
+        // Arguments by position only, the common call, bind in place.
+        const Py_ssize_t given = PyVectorcall_NARGS(nargs);
+        if (kwnames == nullptr && given <= static_cast<Py_ssize_t>(N)) {
+            bool bound = true;
             for (std::size_t i = 0; i < N; ++i) {
-                values[i] = args[i];
-                typed = typed && has_exact_type(args[i], params[i].type);
+                const bool passed = static_cast<Py_ssize_t>(i) < given;
+                values[i] = passed ? args[i] : nullptr;
+                bound = bound && (passed ? has_exact_type(args[i], params[i].type)
+                                         : !params[i].required);
             }
-            if (typed) {
+            if (bound) {
                 return true;
             }
         }

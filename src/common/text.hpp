@@ -45,6 +45,13 @@ inline Ref str_method(const char* name) {
 // `needle in text` for two str: 1, 0, or -1 with an error pending.
 int contains(PyObject* text, PyObject* needle);
 
+// any(needle in text.lower() for needle in needles) for an exact str and
+// needles without capitals; `method` as for lower(). A short ASCII text
+// is lower-cased on the C stack (ASCII letters are all that lower()
+// changes in it); any other goes through lower().
+int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t count,
+                         PyObject* method);
+
 // Whether any of the needles occurs in text, tried in order.
 int contains_any(PyObject* text, PyObject* const* needles, std::size_t count);
 
