@@ -13,25 +13,23 @@ namespace {
 
 using common::Ref;
 
-// 1 when `environ.get` is the class's own get and its class is os's own,
-// as imported: then get and __getitem__ do what the steps below do.
-int runs_own_lookup(const State& s, PyObject* environ) {
+// Whether os's own steps answer environ.get: the class is os's own, as
+// imported, with its get and __getitem__, and nothing on the class
+// intercepts the three attributes those steps read.
+bool has_own_class(const State& s, PyObject* environ) {
     PyTypeObject* type = Py_TYPE(environ);
-    if (reinterpret_cast<PyObject*>(type) != s[Held::environ_class] ||
-        type->tp_getattro != PyObject_GenericGetAttr ||
-        _PyType_Lookup(type, s[Name::__getitem__]) != s[Held::environ_getitem] ||
-        _PyType_Lookup(type, s[Name::_data]) != nullptr ||
-        _PyType_Lookup(type, s[Name::encodekey]) != nullptr ||
-        _PyType_Lookup(type, s[Name::decodevalue]) != nullptr) {
-        return 0;
-    }
-    // environ.get, as the call would find it (an instance attribute wins).
-    Ref get = common::get_attr(environ, s[Name::get]);
-    if (!get) {
-        return -1;
-    }
-    return PyMethod_Check(get.get()) && PyMethod_GET_SELF(get.get()) == environ &&
-           PyMethod_GET_FUNCTION(get.get()) == s[Held::environ_get];
+    return reinterpret_cast<PyObject*>(type) == s[Held::environ_class] &&
+           type->tp_getattro == PyObject_GenericGetAttr &&
+           _PyType_Lookup(type, s[Name::__getitem__]) == s[Held::environ_getitem] &&
+           _PyType_Lookup(type, s[Name::_data]) == nullptr &&
+           _PyType_Lookup(type, s[Name::encodekey]) == nullptr &&
+           _PyType_Lookup(type, s[Name::decodevalue]) == nullptr;
+}
+
+// environ.get, as the call reads it, is the class's own get bound to it.
+bool is_own_get(const State& s, PyObject* environ, PyObject* get) {
+    return PyMethod_Check(get) && PyMethod_GET_SELF(get) == environ &&
+           PyMethod_GET_FUNCTION(get) == s[Held::environ_get];
 }
 
 // True when the pending error is a KeyError, which the lookup answers
@@ -72,14 +70,18 @@ Ref environment_value(const State& s, PyObject* name, PyObject* fallback) {
     if (!environ) {
         return {};
     }
-    const int own = runs_own_lookup(s, environ.get());
-    if (own < 0) {
+    if (!has_own_class(s, environ.get())) {
+        return common::call_method(environ.get(), s[Name::get], {name, fallback});
+    }
+    // Read once, as the call would read it (an instance attribute wins).
+    Ref get = common::get_attr(environ.get(), s[Name::get]);
+    if (!get) {
         return {};
     }
-    if (own > 0) {
+    if (is_own_get(s, environ.get(), get.get())) {
         return own_lookup(s, environ.get(), name, fallback);
     }
-    return common::call_method(environ.get(), s[Name::get], {name, fallback});
+    return common::call(get.get(), {name, fallback});
 }
 
 }  // namespace selfmend
