@@ -49,6 +49,29 @@ def test_entry_keys_values_and_order(manager):
     assert entry["timestamp"] == stamp.isoformat()
 
 
+class Stamp(datetime.datetime):
+    """A subclass: its own isoformat answers."""
+    def isoformat(self, *args):
+        return "stamp"
+
+
+@pytest.mark.parametrize("moment", [
+    datetime.datetime(7, 1, 2, 3, 4, 5),
+    datetime.datetime(2026, 12, 31, 23, 59, 59, 1),
+    datetime.datetime(999, 10, 9, 8, 7, 6, 999999, fold=1),
+    datetime.datetime(2026, 1, 1, 0, 0, 0, 5, tzinfo=datetime.timezone.utc),
+    Stamp(2026, 1, 1),
+])
+def test_timestamp_is_what_isoformat_gives(manager, monkeypatch, moment):
+    class Clock(datetime.datetime):
+        @classmethod
+        def now(cls, tz=None):
+            return moment
+    monkeypatch.setattr(datetime, "datetime", Clock)
+    record(manager, True)
+    assert manager.healing_log[-1]["timestamp"] == moment.isoformat()
+
+
 class Falsy:
     def __bool__(self):
         return False

@@ -119,6 +119,64 @@ def test_conversions_agree_with_python(text):
         os.environ.pop("SELF_HEALING_MAX_RETRIES", None)
 
 
+class UpperCaseEnviron(os._Environ):
+    def __getitem__(self, key):
+        return super().__getitem__(key).upper()
+
+
+def real_environ(monkeypatch):
+    os.environb[b"SELF_HEALING_MODEL"] = b"modelo-\xff"  # not UTF-8: surrogateescape
+    monkeypatch.setenv("SELF_HEALING_ENABLED", "TRUE")
+    return os.environ
+
+
+def plain_dict(monkeypatch):
+    return {"SELF_HEALING_MAX_RETRIES": "5", "SELF_HEALING_MODEL": "m"}
+
+
+def class_override(monkeypatch):
+    environ = UpperCaseEnviron({b"SELF_HEALING_MODEL": b"m"}, os.environ.encodekey,
+                               os.environ.decodevalue, os.environ.encodevalue,
+                               os.environ.decodevalue)
+    return environ
+
+
+def key_refused(monkeypatch):
+    def encodekey(key):
+        if key == "SELF_HEALING_MAX_RETRIES":
+            raise KeyError(key)
+        return original(key)
+    original = os.environ.encodekey
+    monkeypatch.setenv("SELF_HEALING_MAX_RETRIES", "7")
+    monkeypatch.setenv("SELF_HEALING_MAX_HTML_LENGTH", "900")
+    monkeypatch.setattr(os.environ, "encodekey", encodekey)
+    return os.environ
+
+
+def instance_get(monkeypatch):
+    monkeypatch.setattr(os.environ, "get", lambda key, default=None: {
+        "SELF_HEALING_CONFIDENCE_THRESHOLD": "0.25"}.get(key, default), raising=False)
+    return os.environ
+
+
+@pytest.mark.parametrize("make_environ",
+                         [real_environ, plain_dict, class_override, key_refused, instance_get])
+def test_settings_are_what_os_getenv_reads(monkeypatch, make_environ):
+    monkeypatch.setattr(os, "environ", make_environ(monkeypatch))
+    try:
+        expected = [os.getenv(name, "\0") for name in VARIABLES]
+        manager = SelfHealingManager()
+    finally:
+        os.environb.pop(b"SELF_HEALING_MODEL", None)
+    read = [manager.enabled, manager.model, manager.max_retries, manager.max_html_length,
+            manager.confidence_threshold]
+    defaults = ["false", "", "2", "15000", "0.7"]
+    texts = [text if text != "\0" else default for text, default in
+             zip([expected[0], expected[1], expected[3], expected[5], expected[6]], defaults)]
+    assert read == [texts[0].lower() == "true", texts[1] or None, int(texts[2]), int(texts[3]),
+                    float(texts[4])]
+
+
 def test_environment_is_read_at_construction_only(monkeypatch):
     manager = SelfHealingManager()
     monkeypatch.setenv("SELF_HEALING_ENABLED", "true")

@@ -31,6 +31,8 @@ class UnreadableUrl(PageDouble):
         # Lower-casing is the interpreter's, so "İ" does not hide a domain.
         ("https://acme.l\u0130ghtning.force.com/", False),
         ("https://force.com/", False),
+        ("https://salesforce.co/m", False),
+        ("https://a.example/" + "A" * 600 + "?next=Lightning.Force.Com", True),
     ],
 )
 def test_recognised_by_address_alone(manager, manager_records, url, expected):

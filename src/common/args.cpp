@@ -12,14 +12,6 @@ const char* type_label(ArgType type) {
     return "object";
 }
 
-bool has_exact_type(PyObject* value, ArgType type) {
-    switch (type) {
-        case ArgType::Str: return PyUnicode_CheckExact(value);
-        case ArgType::List: return PyList_CheckExact(value);
-        case ArgType::Any: break;
-    }
-    return true;
-}
 
 // Callers mostly pass keywords in parameter order, so the expected
 // position is tried first.

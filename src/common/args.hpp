@@ -20,6 +20,15 @@ struct Param {
     bool required = true;
 };
 
+inline bool has_exact_type(PyObject* value, ArgType type) {
+    switch (type) {
+        case ArgType::Str: return PyUnicode_CheckExact(value);
+        case ArgType::List: return PyList_CheckExact(value);
+        case ArgType::Any: break;
+    }
+    return true;
+}
+
 // Binds positional and keyword arguments to `params`, in order. On success
 // every slot of `out` holds a borrowed reference, or nullptr for an omitted
 // optional parameter. On failure a TypeError naming the function and the
@@ -42,6 +51,20 @@ struct BoundArgs {
 
     bool parse(const char* func, const Param (&params)[N], PyObject* const* args,
                Py_ssize_t nargs, PyObject* kwnames, PyObject* const* names = nullptr) {
+        // Arguments by position only, the common call, bind in place.
+        const Py_ssize_t given = PyVectorcall_NARGS(nargs);
+        if (kwnames == nullptr && given <= static_cast<Py_ssize_t>(N)) {
+            bool bound = true;
+            for (std::size_t i = 0; i < N; ++i) {
+                const bool passed = static_cast<Py_ssize_t>(i) < given;
+                values[i] = passed ? args[i] : nullptr;
+                bound = bound && (passed ? has_exact_type(args[i], params[i].type)
+                                         : !params[i].required);
+            }
+            if (bound) {
+                return true;
+            }
+        }
         return parse_args(func, params, args, nargs, kwnames, values, names);
     }
     PyObject* operator[](std::size_t i) const { return values[i]; }

@@ -50,14 +50,14 @@ Ref lower(PyObject* text, PyObject* method) {
     if (PyUnicode_IS_ASCII(text)) {
         return map_ascii(text, ascii_lower);
     }
-    return call_method(text, method);
+    return Ref::steal(PyObject_Vectorcall(method, &text, 1, nullptr));
 }
 
 Ref upper(PyObject* text, PyObject* method) {
     if (PyUnicode_IS_ASCII(text)) {
         return map_ascii(text, ascii_upper);
     }
-    return call_method(text, method);
+    return Ref::steal(PyObject_Vectorcall(method, &text, 1, nullptr));
 }
 
 int contains(PyObject* text, PyObject* needle) {
@@ -96,6 +96,33 @@ int contains_any(PyObject* text, PyObject* const* needles, std::size_t count) {
         const int found = contains(text, needles[i]);
         if (found != 0) {
             return found;
+        }
+    }
+    return 0;
+}
+
+int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t count,
+                         PyObject* method) {
+    // Room for the lower-cased copy of a short ASCII text, such as an address.
+    constexpr std::size_t room = 512;
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    bool in_place = PyUnicode_IS_ASCII(text) && length <= room;
+    for (std::size_t i = 0; in_place && i < count; ++i) {
+        in_place = PyUnicode_IS_ASCII(needles[i]);
+    }
+    if (!in_place) {
+        Ref lowered = lower(text, method);
+        return lowered ? contains_any(lowered.get(), needles, count) : -1;
+    }
+    char lowered[room];
+    const auto* data = static_cast<const Py_UCS1*>(PyUnicode_DATA(text));
+    for (std::size_t i = 0; i < length; ++i) {
+        lowered[i] = static_cast<char>(ascii_lower(data[i]));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto needle_length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i]));
+        if (memmem(lowered, length, PyUnicode_DATA(needles[i]), needle_length) != nullptr) {
+            return 1;
         }
     }
     return 0;

@@ -31,13 +31,26 @@ inline Ref str_of(PyObject* value) {
 }
 
 // text.lower() / text.upper() of an exact str, with Python's Unicode rules
-// (ASCII text is mapped here; any other goes through the str method named
-// `method`).
+// (ASCII text is mapped here; any other is handed to `method`, the
+// method descriptor str.lower / str.upper: str's own, since the built-in
+// type cannot be changed and its instances have no dict).
 Ref lower(PyObject* text, PyObject* method);
 Ref upper(PyObject* text, PyObject* method);
 
+// The method descriptor str.<name>, to hold for lower() and upper().
+inline Ref str_method(const char* name) {
+    return Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyUnicode_Type), name));
+}
+
 // `needle in text` for two str: 1, 0, or -1 with an error pending.
 int contains(PyObject* text, PyObject* needle);
+
+// any(needle in text.lower() for needle in needles) for an exact str and
+// needles without capitals; `method` as for lower(). A short ASCII text
+// is lower-cased on the C stack (ASCII letters are all that lower()
+// changes in it); any other goes through lower().
+int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t count,
+                         PyObject* method);
 
 // Whether any of the needles occurs in text, tried in order.
 int contains_any(PyObject* text, PyObject* const* needles, std::size_t count);

@@ -98,7 +98,7 @@ int is_no_match(const State& s, PyObject* selector) {
         }
         return 1;
     }
-    Ref upper = common::upper(selector, s[Name::upper]);
+    Ref upper = common::upper(selector, s[Held::str_upper]);
     if (!upper) {
         return -1;
     }

@@ -10,6 +10,7 @@
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
 #include "selfmend/state.hpp"
+#include "selfmend/timestamp.hpp"
 
 namespace selfmend {
 namespace {
@@ -37,14 +38,6 @@ constexpr common::Param register_params[] = {
     {"feature_name", ArgType::Str},    {"page_url", ArgType::Str},
     {"success", ArgType::Any},
 };
-
-// datetime.datetime.now().isoformat(): local time, no zone, microseconds
-// only when non-zero.
-Ref local_timestamp(const State& s) {
-    Ref datetime = common::get_attr(s[Held::datetime_module], s[Name::datetime]);
-    Ref now = datetime ? common::call_method(datetime.get(), s[Name::now]) : Ref{};
-    return now ? common::call_method(now.get(), s[Name::isoformat]) : Ref{};
-}
 
 // A new dict holding `keys` with `values`, in that order.
 template <std::size_t N>

@@ -27,7 +27,7 @@ int has_lightning_styling(const State& s, PyObject* body_class) {
         Ref lowered = common::call_method(body_class, s[Name::lower]);
         return lowered ? PySequence_Contains(lowered.get(), s[Text::slds]) : -1;
     }
-    Ref lowered = common::lower(body_class, s[Name::lower]);
+    Ref lowered = common::lower(body_class, s[Held::str_lower]);
     return lowered ? common::contains(lowered.get(), s[Text::slds]) : -1;
 }
 

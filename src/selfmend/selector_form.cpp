@@ -58,7 +58,7 @@ bool matches_selector_pattern(PyObject* text) {
 
 // 1 when one of the invalid patterns occurs in the lower-cased text.
 int has_invalid_pattern(const State& s, PyObject* text) {
-    Ref lowered = common::lower(text, s[Name::lower]);
+    Ref lowered = common::lower(text, s[Held::str_lower]);
     if (!lowered) {
         return -1;
     }

@@ -2,8 +2,13 @@
 #include <Python.h>
 
 #include "common/args.hpp"
+#include <cstddef>
+#include <iterator>
+
 #include "common/call.hpp"
+#include "common/heap_type.hpp"
 #include "common/text.hpp"
+#include "selfmend/environment.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/state.hpp"
 
@@ -15,7 +20,7 @@ using common::Ref;
 // text.lower() == "true"
 Ref as_flag(const State& s, PyObject* text) {
     if (PyUnicode_CheckExact(text)) {
-        Ref lowered = common::lower(text, s[Name::lower]);
+        Ref lowered = common::lower(text, s[Held::str_lower]);
         return lowered ? Ref::borrow(common::equals_ascii(lowered.get(), "true") ? Py_True
                                                                                  : Py_False)
                        : Ref{};
@@ -58,8 +63,7 @@ constexpr Setting settings[] = {
 // os.getenv(name, default) for each setting, in table order.
 bool read_settings(const State& s, PyObject* self) {
     for (const Setting& setting : settings) {
-        Ref text = common::call_method(s[Held::os_module], s[Name::getenv],
-                                       {s[setting.variable], s[setting.default_text]});
+        Ref text = environment_value(s, s[setting.variable], s[setting.default_text]);
         if (!text) {
             return false;
         }
@@ -69,6 +73,21 @@ bool read_settings(const State& s, PyObject* self) {
         }
     }
     return true;
+}
+
+// A fresh instance gets a dict with room for all its attributes, so the
+// assignments below do not regrow it.
+bool presize_dict(PyObject* self) {
+    constexpr Py_ssize_t state_fields = 5;  // healing_log, _cache, ... as init_state sets them
+    constexpr Py_ssize_t attribute_count = std::size(settings) + state_fields;
+    if (Py_TYPE(self)->tp_dictoffset != offsetof(common::DictObject, dict)) {
+        return true;
+    }
+    PyObject*& dict = reinterpret_cast<common::DictObject*>(self)->dict;
+    if (dict == nullptr) {
+        dict = _PyDict_NewPresized(attribute_count);
+    }
+    return dict != nullptr;
 }
 
 bool set_new(PyObject* self, PyObject* attribute, PyObject* value) {
@@ -105,7 +124,9 @@ int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs) {
         return -1;
     }
     const State* s = state_of(self);
-    return s != nullptr && read_settings(*s, self) && init_state(*s, self) ? 0 : -1;
+    return s != nullptr && presize_dict(self) && read_settings(*s, self) && init_state(*s, self)
+               ? 0
+               : -1;
 }
 
 PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs) {

@@ -1,7 +1,9 @@
 #include "selfmend/state.hpp"
 
 #include "common/call.hpp"
+#include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/timestamp.hpp"
 
 namespace selfmend {
 namespace {
@@ -66,6 +68,22 @@ bool fill_key_orders(State& s) {
                               Name::success_rate, Name::healings}));
 }
 
+// os._Environ with the two methods os.environ.get runs, as os defines
+// them; None where os has no such class.
+bool fill_environ_class(State& s) {
+    Ref found = common::get_attr(s[Held::os_module], "_Environ");
+    if (!found) {
+        PyErr_Clear();
+    }
+    const bool is_class = found && PyType_Check(found.get());
+    auto* type = reinterpret_cast<PyTypeObject*>(found.get());
+    PyObject* get = is_class ? _PyType_Lookup(type, s[Name::get]) : nullptr;
+    PyObject* getitem = is_class ? _PyType_Lookup(type, s[Name::__getitem__]) : nullptr;
+    return hold(s, Held::environ_class, Ref::borrow(is_class ? found.get() : Py_None)) &&
+           hold(s, Held::environ_get, Ref::borrow(get != nullptr ? get : Py_None)) &&
+           hold(s, Held::environ_getitem, Ref::borrow(getitem != nullptr ? getitem : Py_None));
+}
+
 // The standard modules the methods use, as `import x` at the top of a
 // Python module would hold them.
 bool fill_modules(State& s) {
@@ -74,6 +92,10 @@ bool fill_modules(State& s) {
            hold(s, Held::builtins, Ref::borrow(PyModule_GetDict(builtins.get()))) &&
            hold(s, Held::os_module, Ref::steal(PyImport_ImportModule("os"))) &&
            hold(s, Held::datetime_module, Ref::steal(PyImport_ImportModule("datetime"))) &&
+           hold(s, Held::datetime_class, native_datetime_class(s[Held::datetime_module])) &&
+           fill_environ_class(s) &&
+           hold(s, Held::str_lower, common::str_method("lower")) &&
+           hold(s, Held::str_upper, common::str_method("upper")) &&
            hold(s, Held::temperature, Ref::steal(PyFloat_FromDouble(0.1)));
 }
 

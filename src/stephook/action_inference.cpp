@@ -34,7 +34,7 @@ Ref default_action(const State& s, PyObject* step_text) {
 }
 
 Ref infer_action(const State& s, PyObject* step_text) {
-    Ref lowered = common::lower(step_text, s[Name::lower]);
+    Ref lowered = common::lower(step_text, s[Held::str_lower]);
     if (!lowered) {
         return {};
     }

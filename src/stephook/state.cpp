@@ -48,7 +48,8 @@ int fill_state(PyObject* module) {
         return -1;
     }
     common::store(s.held.slot(Held::builtins), Ref::borrow(PyModule_GetDict(builtins.get())));
-    return 0;
+    common::store(s.held.slot(Held::str_lower), common::str_method("lower"));
+    return s[Held::str_lower] != nullptr ? 0 : -1;
 }
 
 int traverse_state(PyObject* module, visitproc visit, void* arg) {

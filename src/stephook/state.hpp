@@ -50,6 +50,7 @@ enum class Text : std::size_t { STEPHOOK_TEXTS(COMMON_TEXT_ENUM) table_size };
 enum class Held : std::size_t {
     healing_context_keywords,  // step_text, scenario_name, feature_name, action_context
     builtins,                  // the namespace of the builtins module
+    str_lower,                 // the method descriptor str.lower
     table_size
 };
 
