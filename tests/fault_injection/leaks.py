@@ -8,6 +8,7 @@ A leak grows both batches alike; a cache that fills up grows only the first.
 Run as a script: python leaks.py BATCH."""
 import gc
 import json
+import os
 import sys
 import tempfile
 import tracemalloc
@@ -46,15 +47,26 @@ def counts(kinds):
     return [sys.getrefcount(kind) for kind in kinds]
 
 
+# Setting and removing a call's environment variables resizes os.environ's
+# dict now and then; that is not the call's memory.
+NOT_THE_CALLS = [tracemalloc.Filter(False, name) for name in ("<frozen os>", os.__file__, tracemalloc.__file__)]
+
+
+def traced():
+    snapshot = tracemalloc.take_snapshot().filter_traces(NOT_THE_CALLS)
+    return sum(stat.size for stat in snapshot.statistics("filename"))
+
+
 def measure(make, size):
     moved = []
     kinds = heap_types(make)
     batch(make, size, moved)  # warm-up: caches, imports, plug-in manager
     tracemalloc.start()
-    memory, types = [tracemalloc.get_traced_memory()[0]], [counts(kinds)]
+    traced()  # compiles the filters' patterns
+    memory, types = [traced()], [counts(kinds)]
     for _ in range(2):
         batch(make, size, moved)
-        memory.append(tracemalloc.get_traced_memory()[0])
+        memory.append(traced())
         types.append(counts(kinds))
     tracemalloc.stop()
     return {
