@@ -39,9 +39,10 @@ mkdir -p "$reports"
 # Python processes the tests start (behave runs) get the runtime too.
 python=$(pwd)/$venv/bin/python-sanitized
 cat >"$python" <<EOF
-#!/usr/bin/env bash
+#!$(command -v bash)
 # Written by scripts/sanitize.sh: this environment's Python with the
-# AddressSanitizer runtime loaded first, for the sanitized modules.
+# AddressSanitizer runtime loaded first, for the sanitized modules. Only
+# shell built-ins: a test may start it with no PATH.
 case ":\${LD_PRELOAD:-}:" in
     *":$runtime:"*) ;;
     *) export LD_PRELOAD="$runtime\${LD_PRELOAD:+:\$LD_PRELOAD}" ;;
@@ -50,7 +51,7 @@ export TERVANA_SANITIZER_RUNTIME="$runtime"
 export ASAN_OPTIONS="\${ASAN_OPTIONS:-detect_leaks=0:log_path=$reports/asan}"
 export UBSAN_OPTIONS="\${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan}"
 export PYTHONMALLOC=malloc_debug
-exec -a "\$0" "\$(dirname "\$0")/python" "\$@"
+exec -a "\$0" "\${0%/*}/python" "\$@"
 EOF
 chmod +x "$python"
 

@@ -56,13 +56,12 @@ def sweep_environment(allocator):
 
 def sweep(allocator, tmp_path, name, cxx):
     progress = tmp_path / "progress"
-    run = subprocess.run([sys.executable, str(HERE / "sweep.py"), name, "1" if cxx else "0", "1", str(progress)],
+    run = subprocess.run([sys.executable, str(HERE / "sweep.py"), name, "1" if cxx else "0", "1", str(tmp_path)],
                          env=sweep_environment(allocator), capture_output=True, text=True, timeout=600)
     if run.returncode != 0:
-        reached = progress.read_text().strip() if progress.exists() else "the undisturbed call"
+        where = f"at allocation {progress.read_text().strip()}" if progress.exists() else "undisturbed"
         failure = CxxAllocationAbort if "std::bad_alloc" in run.stderr else AssertionError
-        raise failure(f"the process ended with status {run.returncode} at allocation {reached}:\n"
-                      f"{run.stderr[-3000:]}")
+        raise failure(f"the process ended with status {run.returncode} {where}:\n{run.stderr[-3000:]}")
     return json.loads(run.stdout.splitlines()[-1])
 
 

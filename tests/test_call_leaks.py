@@ -19,9 +19,9 @@ BATCH = 200
 
 
 @pytest.fixture(scope="module")
-def measured():
-    run = subprocess.run([sys.executable, str(LEAKS), str(BATCH)], capture_output=True, text=True,
-                         timeout=600)
+def measured(tmp_path_factory):
+    run = subprocess.run([sys.executable, str(LEAKS), str(BATCH), str(tmp_path_factory.mktemp("leaks"))],
+                         capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stderr[-3000:]
     return json.loads(run.stdout.splitlines()[-1])
 

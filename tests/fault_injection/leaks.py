@@ -5,12 +5,11 @@ involved moved, and the first calls after which a reference count of the
 call's own objects had changed.
 
 A leak grows both batches alike; a cache that fills up grows only the first.
-Run as a script: python leaks.py BATCH."""
+Run as a script: python leaks.py BATCH FOLDER (the calls run in FOLDER)."""
 import gc
 import json
 import os
 import sys
-import tempfile
 import tracemalloc
 
 from calls import CALLS, quiet_process
@@ -77,8 +76,8 @@ def measure(make, size):
     }
 
 
-def main(size):
-    quiet_process(tempfile.mkdtemp())
+def main(size, folder):
+    quiet_process(folder)
     results = {name: measure(make, int(size)) for name, make in CALLS.items()}
     sys.__stdout__.write(json.dumps(results) + "\n")
 

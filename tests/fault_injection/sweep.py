@@ -5,15 +5,14 @@ last N tried and every N whose outcome was neither a MemoryError nor the
 normal answer, or that lost or leaked a reference of the call's objects.
 
 Run in a process that has the fault shim preloaded (see
-test_allocation_failures.py): python sweep.py NAME CXX FIRST PROGRESS_FILE.
-Before each call it writes N to PROGRESS_FILE, so that a process that dies
-tells where."""
+test_allocation_failures.py): python sweep.py NAME CXX FIRST FOLDER. The
+calls run in FOLDER, and before each call N is written to FOLDER/progress,
+so that a process that dies tells where."""
 import faulthandler
 import gc
 import json
 import os
 import sys
-import tempfile
 
 import faultshim
 from calls import CALLS, quiet_process
@@ -79,20 +78,20 @@ def run_once(make, n, cxx, reference):
     return facts["fired"], facts["allocations"], problem
 
 
-def main(name, cxx, first, progress_path):
+def main(name, cxx, first, folder):
     make = CALLS[name]
     cxx = cxx == "1"
     if not faultshim.interposed():
         raise SystemExit("the fault shim is not preloaded")
     faulthandler.enable()
-    quiet_process(tempfile.mkdtemp())
+    quiet_process(folder)
     gc.disable()
     reference = Reference(make)  # also fills caches and imports modules
     _, allocations, problem = run_once(make, 0, cxx, reference)
     problems = []
     if problem is not None:
         problems.append({"n": 0, "problem": problem})
-    progress = os.open(progress_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+    progress = os.open("progress", os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
     n = int(first)
     while True:
         os.pwrite(progress, f"{n:>12}".encode(), 0)
