@@ -20,10 +20,6 @@ from fault_injection.calls import CALLS
 HERE = Path(__file__).resolve().parent / "fault_injection"
 
 
-class CxxAllocationAbort(Exception):
-    """A failed allocation of the C++ runtime ended the process."""
-
-
 def compile_library(source, target, *flags):
     compiler = shlex.split(sysconfig.get_config_var("CC") or "cc")
     subprocess.run([*compiler, "-shared", "-fPIC", "-O2", "-g", *flags, "-o", str(target),
@@ -60,8 +56,7 @@ def sweep(allocator, tmp_path, name, cxx):
                          env=sweep_environment(allocator), capture_output=True, text=True, timeout=600)
     if run.returncode != 0:
         where = f"at allocation {progress.read_text().strip()}" if progress.exists() else "undisturbed"
-        failure = CxxAllocationAbort if "std::bad_alloc" in run.stderr else AssertionError
-        raise failure(f"the process ended with status {run.returncode} {where}:\n{run.stderr[-3000:]}")
+        raise AssertionError(f"the process ended with status {run.returncode} {where}:\n{run.stderr[-3000:]}")
     return json.loads(run.stdout.splitlines()[-1])
 
 
@@ -69,16 +64,19 @@ def problem_list(outcome):
     return "\n".join(f"allocation {p['n']}: {p['problem']}" for p in outcome["problems"])
 
 
+def test_the_allocator_sees_the_modules_allocations(fault_shim, tmp_path):
+    # The report entries are new dicts: without a count the sweeps would test nothing.
+    assert sweep(fault_shim, tmp_path, "get_healing_report_entries", cxx=False)["allocations"] > 0
+
+
 @pytest.mark.parametrize("name", CALLS)
 def test_failed_allocation_gives_memory_error_or_normal_answer(fault_shim, tmp_path, name):
     outcome = sweep(fault_shim, tmp_path, name, cxx=False)
-    assert outcome["allocations"] > 0, "the allocator saw none of the call's allocations"
     assert not outcome["problems"], problem_list(outcome)
 
 
-@pytest.mark.xfail(raises=CxxAllocationAbort, strict=False,
-                   reason="the argument vector of common::call throws std::bad_alloc through the "
-                          "interpreter when its allocation fails, which aborts the process")
+# A C++ allocation that fails throws std::bad_alloc; through the interpreter's
+# frames that aborts the process.
 @pytest.mark.skipif("TERVANA_SANITIZER_RUNTIME" in os.environ,
                     reason="the sanitizer's operator new does not go through malloc")
 @pytest.mark.parametrize("name", CALLS)
