@@ -16,9 +16,9 @@ fi
 runtime=$(readlink -f "$runtime")
 
 # The build folder lies outside the checkout, apart from the normal build's.
-build_dir="${TMPDIR:-/tmp}/tervana-sanitize-$(id -u)-$(pwd | cksum | cut -d' ' -f1)"
-VENV=$venv SKBUILD_CMAKE_DEFINE="TERVANA_SANITIZE=ON" SKBUILD_BUILD_DIR="$build_dir" \
-    bash scripts/setup.sh
+export SKBUILD_CMAKE_DEFINE="TERVANA_SANITIZE=ON"
+export SKBUILD_BUILD_DIR="${TMPDIR:-/tmp}/tervana-sanitize-$(id -u)-$(pwd | cksum | cut -d' ' -f1)"
+VENV=$venv bash scripts/setup.sh
 
 # Found without importing them: they load only after the runtime.
 for module in $("$venv/bin/python" -c '
@@ -74,7 +74,7 @@ if _runtime and "LD_PRELOAD" in os.environ:
 EOF
 
 status=0
-"$python" -X dev -W error -m pytest "$@" || status=$?
+VENV=$venv PYTHON=$python bash scripts/test.sh "$@" || status=$?
 
 if [ -n "$(ls -A "$reports")" ]; then
     echo "==> the sanitizers reported faults:" >&2

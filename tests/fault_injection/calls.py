@@ -81,8 +81,12 @@ class Trial:
             vars(obj).clear()
             vars(obj).update(attributes)
             for name, content in _contents(contents).items():
-                attributes[name].clear()
-                attributes[name].update(content) if isinstance(content, dict) else attributes[name].extend(content)
+                container = attributes[name]
+                container.clear()
+                if isinstance(container, dict):
+                    container.update(content)
+                else:
+                    container.extend(content)
 
 
 def _contents(attributes):
