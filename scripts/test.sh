@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the test suite (sets the machine up first when needed). The element memory's
 # PostgreSQL tests start a throw-away server from Debian's postgresql, installed when missing.
+# PYTHON names another interpreter to run them with (scripts/sanitize.sh does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,4 +10,4 @@ if [ -z "${TERVANA_TEST_POSTGRES_URL:-}" ] && ! ls /usr/lib/postgresql/*/bin/ini
     echo "==> installing Debian's postgresql for the element-memory tests"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql >/dev/null
 fi
-exec "${VENV:-.venv}/bin/python" -X dev -W error -m pytest "$@"
+exec "${PYTHON:-${VENV:-.venv}/bin/python}" -X dev -W error -m pytest "$@"

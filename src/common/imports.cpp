@@ -10,8 +10,9 @@ Ref builtin_import() {
     if (builtins == nullptr) {
         return {};
     }
-    Ref import = Ref::borrow(PyDict_GetItemString(builtins, "__import__"));
-    if (!import) {
+    Ref name = Ref::steal(PyUnicode_FromString("__import__"));
+    Ref import = name ? Ref::borrow(PyDict_GetItemWithError(builtins, name.get())) : Ref();
+    if (!import && !PyErr_Occurred()) {
         PyErr_SetString(PyExc_ImportError, "__import__ not found");
     }
     return import;
