@@ -113,7 +113,7 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
              and not any(_same(w, h) for w in wanted.hints)]
     if missing and extra:
         return f"its words contradict the wanted element: '{extra[0]}' where '{missing[0]}' was wanted"
-    lacking = _lacking_qualifier(wanted, missing, shared, names + texts, remembered)
+    lacking = _lacking_qualifier(wanted, missing, shared, live, remembered)
     if lacking:
         return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
     shown = {n for text in names + texts for n in _numbers(text)}
@@ -127,25 +127,29 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     return None
 
 
-def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], own: list[str],
+def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], live: Fingerprint,
                        remembered: Fingerprint | None) -> str | None:
     """The word that makes the candidate the plainer sibling of the wanted element, if any.
 
     A renamed element trades its words for others (password for pwd, login for Sign in); it
-    does not keep some of them as they were written and drop one. A candidate that literally
-    shows part of the wanted words and lacks a word the element itself carried (its failed
-    selector or its remembered fingerprint) is the element that word sets the wanted one apart
-    from: password for confirm password, delete account for delete account permanently. Words
-    of place or presentation (main, top, primary ...) set nothing apart.
+    does not keep some of them as they were written and drop the one that set it apart. So a
+    candidate is refused when it literally names itself with part of the wanted words and lacks
+    one the wanted element itself carried: password for confirm password, delete account for
+    delete account permanently. What the element carried is known from the words its
+    page-object name and failed selector share, when the candidate's own id, name or test id
+    shows the rest; and from the texts its remembered fingerprint showed, when any of the
+    candidate's words does. A candidate that shows only a generic text ("Edit", "Add to cart")
+    takes its identity from its row or card, which the guard does not judge. Words of place
+    or presentation (main, top, primary ...) set nothing apart.
     """
-    carried = set(wanted.attested)
-    if remembered is not None:
-        carried |= {w for text in sum(_named_and_shown(remembered), []) for w in _words(text)}
+    names, texts = _named_and_shown(live)
+    own = {w for text in names for w in _spelled(text)} & wanted.spelled
+    shown = {w for text in names + texts for w in _spelled(text)} & wanted.spelled
+    carried = set(wanted.attested) if any(CANONICAL.get(w, w) in shared for w in own) else set()
+    if remembered is not None and any(CANONICAL.get(w, w) in shared for w in shown):
+        carried |= {w for text in _named_and_shown(remembered)[1] for w in _words(text)}
     lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3]
-    literal = {w for text in own for w in _spelled(text)} & wanted.spelled
-    if lacking and any(CANONICAL.get(w, w) in shared for w in literal):
-        return lacking[0]
-    return None
+    return lacking[0] if lacking else None
 
 
 def _named_and_shown(f: Fingerprint) -> tuple[list[str], list[str]]:
