@@ -250,3 +250,29 @@ def test_a_malformed_element_entry_names_the_file_and_the_element(tmp_path, entr
                                            encoding="utf-8")
     with pytest.raises(PageObjectError, match=r"account.yaml: element 'delete_account' must be a selector"):
         PageObjects.load(tmp_path)
+
+
+SIGNUP = ('<label for="password">Password</label><input id="password" name="password" type="password">'
+          '<label for="password-confirm">Confirm password</label><input id="password-confirm" '
+          'name="password_confirmation" type="password" placeholder="Confirm password">')
+
+
+def test_a_removed_field_is_healed_neither_from_memory_nor_by_the_ai_to_its_plainer_sibling(
+        page, tmp_path, serve, store):
+    folder = tmp_path / "signup"
+    folder.mkdir()
+    (folder / "account.yaml").write_text(
+        "page: account\nurl: /account\nelements:\n  confirm_password_input: '#password-confirm'\n", encoding="utf-8")
+    pages = PageObjects.load(folder)
+    serve(SIGNUP)
+    first = Run(page, pages, store)
+    first.locator.locate("confirm_password_input", "fill")
+    first.finish()
+
+    serve(SIGNUP.split('<label for="password-confirm"')[0])
+    run = Run(page, pages, store, answers=["#password", "NO_MATCH"])
+    with pytest.raises(HealRefusedError, match="it lacks 'confirm'"):
+        run.locator.fill("confirm_password_input", "secret")
+    assert page.input_value("#password") == ""
+    assert run.outcomes() == [(REFUSED, AI, "#password")]  # the memory offered nothing
+    run.finish()

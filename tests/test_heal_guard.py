@@ -33,6 +33,12 @@ PAGE = """
 <input type="search" name="query" placeholder="Buscar productos">
 <button id="pay3">Pay now</button>
 <label id="terms-label"><input type="checkbox" id="terms"> Accept the terms</label>
+<form id="signup">
+  <label for="password">Password</label><input id="password" name="password" type="password">
+  <input id="pwd" type="password" placeholder="Contraseña">
+  <button id="delete-account">Delete account</button>
+  <article><h3>Notebook</h3><button class="add">Add to cart</button></article>
+</form>
 """
 
 
@@ -60,7 +66,13 @@ def guard_page(browser):
     ("select", "country", "#land", "#street", "a select needs a <select>, listbox or combobox"),
     ("click", "save", "#save-old", "#address", "a click would land on <form id='address'>"),
     ("click", "menu", "#hamburger", "#top", "a click would land on <header id='top'>, a container of 2"),
+    # the plainer sibling: it keeps some of the wanted words as written and lacks the one that
+    # set the wanted element apart
+    ("fill", "confirm_password_input", "#password-confirm", "#password", "it lacks 'confirm'"),
+    ("click", "delete_account_permanently", "#delete-account-permanently", "#delete-account",
+     "it lacks 'permanently'"),
 ], ids=["neighbour", "opposite", "spanish-neighbour", "sibling-field", "numbered-sibling", "other-section",
+        "plainer-field", "plainer-button",
         "fill-button",
         "disabled", "read-only", "select-input", "form", "header"])
 def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element, failed, healed, reason):
@@ -83,8 +95,13 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("text", "section_title", "#title", "#account"),   # reading text may take any element
     ("click", "pay_button", "#pay", "#pay3"),          # a number in the id alone is no ordinal
     ("fill", "search_box", "#q-old", "[name='query']"),  # "box" says what kind, like "field"
+    ("fill", "password", "#password-old", "#pwd"),     # renamed: its words traded, none dropped
+    ("fill", "password_input", "#pass", "#password"),
+    ("click", "main_delete_account", "#main-delete-account", "#delete-account"),  # a word of place
+    ("click", "add_notebook_to_cart", "#add-notebook", "article button.add"),  # named by its card
 ], ids=["renamed", "spanish", "synonym", "numbered", "plain", "section-field", "contenteditable", "select", "combobox",
-        "wrapper", "label", "text", "versioned-id", "kind-word"])
+        "wrapper", "label", "text", "versioned-id", "kind-word", "abbreviated", "kind-word-suffix", "place-word",
+        "card"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
 
@@ -103,3 +120,30 @@ def test_a_menu_button_turned_icon_keeps_its_name_through_its_aria_label(page):
     menu = fingerprint_of(page.locator("#menu"))
     page.set_content(header.format('<button id="nav-toggle" aria-label="Menu">&#9776;</button>'))
     assert refusal("click", "menu", "#menu", fingerprint_of(page.locator("#nav-toggle")), menu) is None
+
+
+def test_a_field_remembered_with_its_distinguishing_word_is_not_healed_to_its_plainer_sibling(page):
+    signup = ('<label for="pw">Password</label><input id="pw" type="password">'
+              '<label for="pw-again">Confirm password</label><input id="pw-again" type="password">')
+    page.set_content(signup)
+    confirm = fingerprint_of(page.locator("#pw-again"))
+    page.set_content(signup.split("<label for=\"pw-again\"")[0])
+    # The failed selector says nothing; the remembered label does.
+    found = refusal("fill", "confirm_password", "input.second", fingerprint_of(page.locator("#pw")), confirm)
+    assert found is not None and "it lacks 'confirm'" in found, found
+
+
+@pytest.mark.parametrize("before, after, reason", [
+    ('<button class="px-4 py-2 rounded">Sign up</button>', '<button class="ui button">Create account</button>', None),
+    ('<a href="/session" class="btn">Cerrar sesión</a>', '<a href="/session" class="ui button">Salir</a>', None),
+    ('<button class="btn-primary">Siguiente</button>', '<button class="next">Continuar</button>', None),
+    ('<button class="px-4 py-2 rounded">Sign up</button>', '<button class="ui button">Cancel</button>',
+     "it resembles the remembered element only"),
+], ids=["reworded-button", "reworded-link", "spanish-synonym", "another-button"])
+def test_a_control_reworded_to_the_same_meaning_keeps_its_resemblance(page, before, after, reason):
+    layout = '<main><p>Intro</p><button>Help</button>{}</main>'
+    page.set_content(layout.format(before))
+    remembered = fingerprint_of(page.locator("main > :last-child"))
+    page.set_content('<main><section>{}</section><button>Help</button></main>'.format(after))
+    found = refusal("click", "primary", "#primary", fingerprint_of(page.locator("section > *")), remembered)
+    assert found is None if reason is None else reason in found, found

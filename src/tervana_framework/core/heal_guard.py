@@ -19,6 +19,7 @@ from rapidfuzz import fuzz
 
 from .element_memory.fingerprint import Fingerprint
 from .element_memory.similarity import similarity
+from .vocabulary import CANONICAL, NEUTRAL_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
@@ -28,53 +29,6 @@ _CONTAINER_ROLES = {"toolbar", "menubar", "tablist", "navigation", "form", "grid
                     "region", "list", "listbox", "banner", "dialog"}
 _SELECT_ROLES = {"listbox", "combobox"}
 
-# One canonical word for the synonyms (English and Spanish) of the words that tell controls apart.
-_SYNONYMS = {
-    "delete": ["remove", "eliminar", "borrar", "quitar", "del"],
-    "cancel": ["cancelar", "abort", "abortar", "anular"],
-    "submit": ["send", "enviar", "place"],
-    "save": ["guardar", "grabar", "store"],
-    "login": ["signin", "entrar", "acceder", "ingresar", "iniciar", "logon"],
-    "logout": ["signout", "salir", "desconectar"],
-    "register": ["signup", "registro", "registrarse", "registrar"],
-    "search": ["buscar", "busqueda", "find"],
-    "next": ["siguiente", "continue", "continuar", "forward"],
-    "back": ["previous", "prev", "anterior", "volver", "atras", "regresar"],
-    "confirm": ["confirmar", "accept", "aceptar", "ok", "yes"],
-    "edit": ["editar", "modificar", "change", "cambiar"],
-    "add": ["agregar", "anadir", "new", "nuevo", "create", "crear"],
-    "close": ["cerrar", "dismiss"],
-    "account": ["cuenta"],
-    "address": ["direccion", "domicilio"],
-    "order": ["pedido", "orden"],
-    "user": ["usuario", "username", "usr"],
-    "password": ["contrasena", "clave", "pwd", "passwd", "pass"],
-    "email": ["correo", "mail"],
-    "name": ["nombre"],
-    "street": ["calle"],
-    "city": ["ciudad"],
-    "phone": ["telefono", "tel", "movil"],
-    "first": ["primer", "primero", "given"],
-    "last": ["ultimo", "apellido", "surname", "family"],
-    "zip": ["postal", "postcode", "zipcode", "cp"],
-    "billing": ["facturacion", "invoice", "factura"],
-    "shipping": ["ship", "envio", "delivery", "entrega"],
-}
-_CANONICAL = {word: key for key, words in _SYNONYMS.items() for word in (key, *words)}
-# Words that say what kind of element it is, or carry no identity at all.
-_NEUTRAL = {
-    "button", "btn", "boton", "link", "lnk", "enlace", "input", "field", "campo", "txt", "textbox",
-    "textarea", "select", "dropdown", "combo", "combobox", "checkbox", "chk", "radio", "icon", "label",
-    "lbl", "box", "old", "legacy", "deprecated", "tmp", "temp", "the", "los", "las", "del", "and", "for",
-    "elem", "element", "elemento", "your", "tu", "mi", "my", "de", "el", "la", "en", "to", "of",
-}
-# Selector syntax that is not a word of the element: tags, attribute names, XPath functions.
-_SELECTOR_NOISE = {
-    "div", "span", "li", "ul", "ol", "tr", "td", "th", "table", "tbody", "form", "section", "header",
-    "footer", "nav", "main", "img", "svg", "option", "body", "html", "contains", "text", "normalize",
-    "space", "nth", "type", "has", "data", "testid", "test", "qa", "cy", "aria", "class", "id", "is",
-    "of", "h1", "h2", "h3", "h4",
-}
 _SELECTOR_SYNTAX = re.compile(r"\[\s*@?[\w-]+\s*[~|^$*]?=|@[\w-]+\s*=|:[\w-]+|>>\s*nth=\d+")
 _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
@@ -84,7 +38,7 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
             remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR) -> str | None:
     """Why the live element must not be used for the action, or None when it may."""
     return (_unfit(action, live)
-            or _contradiction(wanted_words(element_name, failed_selector), live)
+            or _contradiction(wanted_words(element_name, failed_selector), live, remembered)
             or _unlike(remembered, live, floor))
 
 
@@ -119,26 +73,32 @@ class Words:
 
     `names` are the words the element must not lack: those of its page-object name, which a
     person chose, or those of the failed selector when the name has none; `hints` are all words,
-    the selector's included, any of which shows that a candidate is about the same thing.
+    the selector's included, any of which shows that a candidate is about the same thing;
+    `attested` are the name words the failed selector carries too, so the page itself named the
+    element with them.
     """
 
-    def __init__(self, names: list[str], hints: list[str], numbers: set[str]):
+    def __init__(self, names: list[str], hints: list[str], numbers: set[str],
+                 attested: set[str] = frozenset(), spelled: set[str] = frozenset()):
         self.names = list(dict.fromkeys(names))
         self.hints = list(dict.fromkeys(names + hints))
         self.numbers = numbers
+        self.attested = set(attested)  # name words the failed selector carries too
+        self.spelled = set(spelled)    # every word as written, before synonyms
 
 
 def wanted_words(element_name: str, failed_selector: str) -> Words:
     """What sets the wanted element apart: its page-object name and the selector that failed."""
     selector = _SELECTOR_SYNTAX.sub(" ", failed_selector)
-    from_selector = [w for w in _words(selector) if w not in _SELECTOR_NOISE]
-    names = _words(element_name) or from_selector
-    return Words(names, from_selector, _numbers(element_name) | _trailing_numbers(selector))
+    from_selector = [w for w in _words(selector) if w not in SELECTOR_NOISE]
+    named = _words(element_name)
+    attested = {w for w in named if any(_same(w, found) for found in from_selector)}
+    return Words(named or from_selector, from_selector, _numbers(element_name) | _trailing_numbers(selector),
+                 attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
 
 
-def _contradiction(wanted: Words, live: Fingerprint) -> str | None:
-    names = [live.id, live.name, *live.test_ids.values()]
-    texts = [live.aria_label, live.label, live.text, live.placeholder, live.title, live.alt, live.value]
+def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | None) -> str | None:
+    names, texts = _named_and_shown(live)
     have = [w for text in names + texts for w in _words(text)]
     joined = {a + b for a, b in zip(have, have[1:])}  # "user name" also reads as "username"
     shared = [w for w in wanted.hints if any(_same(w, h) for h in (*have, *joined))]
@@ -149,10 +109,13 @@ def _contradiction(wanted: Words, live: Fingerprint) -> str | None:
     # tells controls apart, or a word of the candidate's own id, name or test id ("now" in a
     # "Pay now" text does not).
     named_words = {w for text in names for w in _words(text)}
-    extra = [h for h in have if len(h) >= 3 and (h in _SYNONYMS or h in named_words)
+    extra = [h for h in have if len(h) >= 3 and (h in SYNONYMS or h in named_words)
              and not any(_same(w, h) for w in wanted.hints)]
     if missing and extra:
         return f"its words contradict the wanted element: '{extra[0]}' where '{missing[0]}' was wanted"
+    lacking = _lacking_qualifier(wanted, missing, shared, live, remembered)
+    if lacking:
+        return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
     shown = {n for text in names + texts for n in _numbers(text)}
     # A number of the candidate's own counts when both its id (or name) and its visible texts
     # carry it ("street2", "Street line 2"); a number in an id alone is often a version.
@@ -162,6 +125,37 @@ def _contradiction(wanted: Words, live: Fingerprint) -> str | None:
     if named - wanted.numbers:
         return f"the candidate is number {min(named - wanted.numbers)} and the wanted element is not"
     return None
+
+
+def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], live: Fingerprint,
+                       remembered: Fingerprint | None) -> str | None:
+    """The word that makes the candidate the plainer sibling of the wanted element, if any.
+
+    A renamed element trades its words for others (password for pwd, login for Sign in); it
+    does not keep some of them as they were written and drop the one that set it apart. So a
+    candidate is refused when it literally names itself with part of the wanted words and lacks
+    one the wanted element itself carried: password for confirm password, delete account for
+    delete account permanently. What the element carried is known from the words its
+    page-object name and failed selector share, when the candidate's own id, name or test id
+    shows the rest; and from the texts its remembered fingerprint showed, when any of the
+    candidate's words does. A candidate that shows only a generic text ("Edit", "Add to cart")
+    takes its identity from its row or card, which the guard does not judge. Words of place
+    or presentation (main, top, primary ...) set nothing apart.
+    """
+    names, texts = _named_and_shown(live)
+    own = {w for text in names for w in _spelled(text)} & wanted.spelled
+    shown = {w for text in names + texts for w in _spelled(text)} & wanted.spelled
+    carried = set(wanted.attested) if any(CANONICAL.get(w, w) in shared for w in own) else set()
+    if remembered is not None and any(CANONICAL.get(w, w) in shared for w in shown):
+        carried |= {w for text in _named_and_shown(remembered)[1] for w in _words(text)}
+    lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3]
+    return lacking[0] if lacking else None
+
+
+def _named_and_shown(f: Fingerprint) -> tuple[list[str], list[str]]:
+    """An element's own names (id, name, test ids) and the texts it shows."""
+    return ([f.id, f.name, *f.test_ids.values()],
+            [f.aria_label, f.label, f.text, f.placeholder, f.title, f.alt, f.value])
 
 
 def _same(wanted: str, found: str) -> bool:
@@ -174,25 +168,23 @@ def _same(wanted: str, found: str) -> bool:
 
 
 def _words(text: str) -> list[str]:
-    found = re.findall(r"[a-z]+", _fold(text))
-    return [_CANONICAL.get(w, w) for w in found if len(w) >= 2 and w not in _NEUTRAL]
+    found = re.findall(r"[a-z]+", fold(text))
+    return [CANONICAL.get(w, w) for w in found if len(w) >= 2 and w not in NEUTRAL_WORDS]
+
+
+def _spelled(text: str) -> list[str]:
+    """The words as written, before synonyms: "pwd" stays "pwd"."""
+    return [w for w in re.findall(r"[a-z]+", fold(text)) if len(w) >= 3 and w not in NEUTRAL_WORDS]
 
 
 def _numbers(text: str) -> set[str]:
     """Small numbers that tell siblings apart: "street2", "line 2"; not generated ids ("input-37")."""
-    return _trailing_numbers(text) | set(re.findall(r"(?<!\w)(\d{1,2})(?!\w)", _fold(text)))
+    return _trailing_numbers(text) | set(re.findall(r"(?<!\w)(\d{1,2})(?!\w)", fold(text)))
 
 
 def _trailing_numbers(text: str) -> set[str]:
-    ignored = _NEUTRAL | _SELECTOR_NOISE | _GENERATED_PREFIXES
-    return {number for word, number in _TRAILING_NUMBER.findall(_fold(text)) if word not in ignored}
-
-
-def _fold(text: str) -> str:
-    """Lower case without accents, camelCase split into words."""
-    text = re.sub(r"([a-z0-9])([A-Z])", r"\1 \2", text or "")
-    decomposed = unicodedata.normalize("NFKD", text)
-    return "".join(ch for ch in decomposed if not unicodedata.combining(ch)).lower()
+    ignored = NEUTRAL_WORDS | SELECTOR_NOISE | _GENERATED_PREFIXES
+    return {number for word, number in _TRAILING_NUMBER.findall(fold(text)) if word not in ignored}
 
 
 def _describe(live: Fingerprint) -> str:

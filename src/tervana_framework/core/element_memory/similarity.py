@@ -6,13 +6,16 @@ most, then the element's kind, classes and place in the page, then the single te
 attribute empty on both sides says nothing and is left out of the mean; a name or the text
 present on one side only counts as a mismatch, a secondary text (placeholder, title, ...)
 present on one side only is left out (an aria-label added to an icon button changes little).
-1.0 means every compared attribute is identical.
+A text is compared by its wording and by its meaning (the shared vocabulary's canonical words),
+so a reworded button keeps its resemblance. 1.0 means every compared attribute is identical.
 """
 
 import re
+from functools import lru_cache
 
 from rapidfuzz import fuzz
 
+from ..vocabulary import words
 from .fingerprint import Ancestor, Fingerprint
 
 WEIGHTS = {
@@ -39,9 +42,9 @@ def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
     if attribute in _NAME_FIELDS:
         return _text_score(_spaced(getattr(a, attribute)), _spaced(getattr(b, attribute)))
     if attribute == "shown_name":
-        return _text_score(_shown_name(a), _shown_name(b))
+        return _wording_score(_shown_name(a), _shown_name(b))
     if attribute == "text":
-        return _text_score(a.text.lower(), b.text.lower())
+        return _wording_score(a.text.lower(), b.text.lower())
     if attribute in _SECONDARY_TEXTS:
         x, y = getattr(a, attribute).lower(), getattr(b, attribute).lower()
         return _text_score(x, y) if x and y else None
@@ -68,6 +71,23 @@ def _text_score(x: str, y: str) -> float | None:
     if not x or not y:
         return 0.0
     return fuzz.ratio(x, y) / 100.0
+
+
+def _wording_score(x: str, y: str) -> float | None:
+    """A text reworded to the same meaning ("Sign up" / "Create account", "Siguiente" /
+    "Continuar") is as alike as the same text: the words differ, the control does not."""
+    score = _text_score(x, y)
+    if score is None or not x or not y:
+        return score
+    meant_x, meant_y = _meaning(x), _meaning(y)
+    if not meant_x or not meant_y:
+        return score
+    return max(score, len(meant_x & meant_y) / len(meant_x | meant_y))
+
+
+@lru_cache(maxsize=4096)
+def _meaning(text: str) -> frozenset[str]:
+    return frozenset(words(text))
 
 
 def _spaced(name: str) -> str:

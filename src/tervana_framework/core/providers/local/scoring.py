@@ -13,7 +13,7 @@ import re
 from dataclasses import dataclass
 
 from .html_tree import Element, descendants
-from .vocabulary import SOFT_WORDS, kind_hints, word_match, words
+from ...vocabulary import SOFT_WORDS, kind_hints, word_match, words
 
 # How telling a word is, by where it is found on the element.
 _FIELD_WEIGHTS = {

@@ -1,7 +1,9 @@
-"""Words: splitting names, selectors and page text into comparable tokens.
+"""Words: the tables and tokens with which the offline healer and the heal guard compare names,
+selectors and page text.
 
 Page objects are usually named in English while the pages under test may speak Spanish, so a
-small bilingual synonym table maps both onto one canonical word.
+small bilingual synonym table maps both onto one canonical word. Both readers share it, so what
+the healer takes for the same control the guard does too.
 """
 
 import re
@@ -20,35 +22,37 @@ _PHRASES = {
     "address line": "address", "add to": "add",
 }
 
-_SYNONYMS = {
+# One canonical word for the synonyms (English and Spanish) of the words that tell elements apart.
+SYNONYMS = {
     "login": ["signin", "entrar", "ingresar", "acceder", "logon", "iniciar"],
     "logout": ["signout", "salir", "desconectar"],
     "user": ["username", "usuario", "usr", "uname"],
     "password": ["pass", "pwd", "passwd", "contrasena", "clave"],
     "email": ["mail", "correo"],
     "search": ["buscar", "busqueda", "busca", "query", "find", "lookup"],
-    "submit": ["enviar", "send"],
+    "submit": ["enviar", "send", "place"],
     "save": ["guardar", "grabar", "store"],
-    "cancel": ["cancelar"],
+    "cancel": ["cancelar", "abort", "abortar", "anular"],
     "delete": ["remove", "eliminar", "borrar", "quitar", "del", "trash"],
-    "edit": ["editar", "modificar"],
-    "add": ["agregar", "anadir", "insertar"],
+    "edit": ["editar", "modificar", "change", "cambiar"],
+    "add": ["agregar", "anadir", "insertar", "new", "nuevo", "create", "crear"],
     "name": ["nombre"],
-    "lastname": ["apellido", "apellidos", "surname"],
+    "first": ["primer", "primero", "given"],
+    "lastname": ["apellido", "apellidos", "surname", "last", "ultimo", "family"],
     "phone": ["telefono", "tel", "movil", "celular", "mobile"],
     "zip": ["postcode", "postal", "cp", "zipcode"],
     "billing": ["facturacion", "invoice", "factura"],
-    "shipping": ["envio", "delivery", "entrega"],
+    "shipping": ["ship", "envio", "delivery", "entrega"],
     "account": ["cuenta"],
     "address": ["direccion", "domicilio", "street", "calle", "addr", "linea", "line"],
     "city": ["ciudad"],
     "country": ["pais"],
     "message": ["mensaje", "msg"],
     "welcome": ["bienvenido", "bienvenida", "bienvenidos"],
-    "close": ["cerrar"],
-    "next": ["siguiente", "continue", "continuar", "proceed"],
-    "back": ["volver", "atras", "anterior", "regresar"],
-    "accept": ["aceptar", "ok"],
+    "close": ["cerrar", "dismiss"],
+    "next": ["siguiente", "continue", "continuar", "proceed", "forward"],
+    "back": ["volver", "atras", "anterior", "regresar", "previous", "prev"],
+    "confirm": ["confirmar", "accept", "aceptar", "ok", "yes"],
     "cart": ["carrito", "cesta", "basket"],
     "buy": ["comprar", "checkout", "pagar"],
     "register": ["signup", "registro", "registrarse", "registrar", "registrate"],
@@ -68,14 +72,13 @@ _SYNONYMS = {
     "filter": ["filtrar", "filtro"],
     "upload": ["subir"],
     "download": ["descargar"],
-    "confirm": ["confirmar"],
     "notification": ["notificacion", "aviso"],
     "total": ["importe"],
     "product": ["producto", "articulo"],
-    "order": ["pedido"],
+    "order": ["pedido", "orden"],
     "help": ["ayuda"],
 }
-_CANONICAL = {word: key for key, words in _SYNONYMS.items() for word in [key, *words]}
+CANONICAL = {word: key for key, words in SYNONYMS.items() for word in [key, *words]}
 
 # Words that describe where or how an element is shown rather than which one it is: they add to
 # a score when found, but a candidate without them is not ruled out.
@@ -98,14 +101,30 @@ KIND_WORDS = {
 
 # Words that carry no identity at all: versions, markers of an outdated name, filler.
 NOISE_WORDS = {"old", "new", "legacy", "deprecated", "v", "tmp", "the", "el", "la", "los",
-               "las", "de", "del", "a", "en", "y", "to", "of", "and", "for", "un", "me", "your",
+               "las", "de", "a", "en", "y", "to", "of", "and", "for", "un", "me", "your",
                "you", "tu", "su", "al", "is", "it", "or", "o",
                "una", "mi", "my", "id", "elem", "element", "elemento"}
+# "del" is no noise word: it abbreviates delete. "new" is one, though the guard reads it as add.
+
+# The guard's words without identity: kinds of element and filler, dropped before it compares.
+NEUTRAL_WORDS = {
+    "button", "btn", "boton", "link", "lnk", "enlace", "input", "field", "campo", "txt", "textbox",
+    "textarea", "select", "dropdown", "combo", "combobox", "checkbox", "chk", "radio", "icon", "label",
+    "lbl", "box", "old", "legacy", "deprecated", "tmp", "temp", "the", "los", "las", "del", "and", "for",
+    "elem", "element", "elemento", "your", "tu", "mi", "my", "de", "el", "la", "en", "to", "of",
+}
+# Selector syntax that is not a word of the element: tags, attribute names, XPath functions.
+SELECTOR_NOISE = {
+    "div", "span", "li", "ul", "ol", "tr", "td", "th", "table", "tbody", "form", "section", "header",
+    "footer", "nav", "main", "img", "svg", "option", "body", "html", "contains", "text", "normalize",
+    "space", "nth", "type", "has", "data", "testid", "test", "qa", "cy", "aria", "class", "id", "is",
+    "of", "h1", "h2", "h3", "h4",
+}
 
 
-def fold(text: str) -> str:
+def fold(text: str | None) -> str:
     """Lower case without accents; camelCase split into words."""
-    text = re.sub(r"([a-z0-9])([A-Z])", r"\1 \2", text)
+    text = re.sub(r"([a-z0-9])([A-Z])", r"\1 \2", text or "")
     decomposed = unicodedata.normalize("NFKD", text)
     return "".join(ch for ch in decomposed if not unicodedata.combining(ch)).lower()
 
@@ -120,16 +139,17 @@ def all_words(text: str) -> list[str]:
     folded = " ".join(re.findall(r"[a-z]+|[0-9]+", fold(text)))
     for phrase, replacement in _PHRASES.items():
         folded = re.sub(rf"\b{phrase}\b", replacement, folded)
-    return [_canonical(word) for word in folded.split()]
+    # A noise word stays as it is, for `words` to drop, even where the guard gives it a meaning.
+    return [word if word in NOISE_WORDS else _canonical(word) for word in folded.split()]
 
 
 def _canonical(word: str) -> str:
-    if word in _CANONICAL:
-        return _CANONICAL[word]
+    if word in CANONICAL:
+        return CANONICAL[word]
     for ending in ("es", "s"):  # plurals: orders, pedidos, direcciones
         stem = word[:-len(ending)]
-        if word.endswith(ending) and len(stem) >= 3 and stem in _CANONICAL:
-            return _CANONICAL[stem]
+        if word.endswith(ending) and len(stem) >= 3 and stem in CANONICAL:
+            return CANONICAL[stem]
     return word
 
 
