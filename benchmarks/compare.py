@@ -4,6 +4,13 @@ prints the speed-up of each (Python time / build time) and the worst.
 
     .venv/bin/python benchmarks/compare.py            # timings
     .venv/bin/python benchmarks/compare.py --memory   # heap and RSS flatness
+    .venv/bin/python benchmarks/compare.py --cython   # plus python_twins.py compiled with Cython
+
+With --cython, python_twins.py is compiled unchanged with Cython (default
+directives, and again with the usual speed directives; cython_twins.py) and
+timed in the same rounds; the table adds the build's speed-up over the faster
+Cython variant of each row. Without Cython installed, or when a variant does
+not compile, the script says so and leaves that column out.
 
 Every pair is first checked to give the same result, so the figures compare
 the same work. Medians of interleaved rounds; each sample runs long enough
@@ -23,6 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 
+import cython_twins  # noqa: E402
 import python_twins  # noqa: E402
 from tervana_framework import stephook  # noqa: E402
 from tervana_framework.core import selfmend  # noqa: E402
@@ -228,25 +236,35 @@ def op_construct(kind):
     return kind
 
 
-MANAGERS = (selfmend.SelfHealingManager, python_twins.SelfHealingManager)
-HOOKS = (stephook, python_twins)
+def manager_class(twins):
+    return twins.SelfHealingManager
 
-# name, factory, (build, python), minimum speed-up wanted
+
+def hook_module(twins):
+    return twins
+
+
+BUILD = {manager_class: selfmend.SelfHealingManager, hook_module: stephook}
+# (label, module) of the twin modules timed against the build, plain Python first;
+# main() adds the Cython-compiled ones.
+TWINS = [("plain Python", python_twins)]
+
+# name, factory, what it takes from a module of twins, minimum speed-up wanted
 OPERATIONS = [
-    ("_infer_action_from_step", op_infer, HOOKS, 1.5),
-    ("_is_valid_selector", op_valid, MANAGERS, 3.0),
-    ("_call_gemini answer cleaning", op_clean, MANAGERS, 2.0),
-    ("_build_prompt, 15,000 chars", op_prompt, MANAGERS, 1.0),
-    ("_build_retry_prompt, 3 rejected", op_retry, MANAGERS, 2.5),
-    ("attempt_heal cache hit", op_cache_hit, MANAGERS, 1.2),
-    ("get_healing_summary, 2,000", op_summary, MANAGERS, 2.0),
-    ("get_healing_report_entries, 2,000", op_report, MANAGERS, 1.0),
-    ("before_step + after_step", op_step_hooks, HOOKS, 0.95),
-    ("attempt_heal, healed at 1st call", op_heal_first, MANAGERS, 1.2),
-    ("attempt_heal, fails after 3", op_heal_fails, MANAGERS, 1.2),
-    ("_verify_selector, one match", op_verify, MANAGERS, 1.2),
-    ("_register_healing", op_register, MANAGERS, 1.5),
-    ("SelfHealingManager()", op_construct, MANAGERS, 1.2),
+    ("_infer_action_from_step", op_infer, hook_module, 1.5),
+    ("_is_valid_selector", op_valid, manager_class, 3.0),
+    ("_call_gemini answer cleaning", op_clean, manager_class, 2.0),
+    ("_build_prompt, 15,000 chars", op_prompt, manager_class, 1.0),
+    ("_build_retry_prompt, 3 rejected", op_retry, manager_class, 2.5),
+    ("attempt_heal cache hit", op_cache_hit, manager_class, 1.2),
+    ("get_healing_summary, 2,000", op_summary, manager_class, 2.0),
+    ("get_healing_report_entries, 2,000", op_report, manager_class, 1.0),
+    ("before_step + after_step", op_step_hooks, hook_module, 0.95),
+    ("attempt_heal, healed at 1st call", op_heal_first, manager_class, 1.2),
+    ("attempt_heal, fails after 3", op_heal_fails, manager_class, 1.2),
+    ("_verify_selector, one match", op_verify, manager_class, 1.2),
+    ("_register_healing", op_register, manager_class, 1.5),
+    ("SelfHealingManager()", op_construct, manager_class, 1.2),
 ]
 
 
@@ -254,19 +272,19 @@ def install_hook_stand_ins():
     """Both step-hook implementations call the same plug-in manager and
     soft-assertion stand-ins."""
     plugins = Plugins()
-    for module in HOOKS:
+    for module in (stephook, *(twins for _, twins in TWINS)):
         module.__dict__["_plugin_manager"] = plugins
         module.__dict__["after_step_soft_assertions"] = no_soft_assertions
 
 
-def check_same(name, build, python):
+def check_same(name, build, python, label):
     ours, theirs = build(), python()
     if name.startswith("SelfHealingManager"):
         ours, theirs = vars(ours), vars(theirs)
     if name.startswith("get_healing_summary"):
         ours, theirs = dict(ours, healings=None), dict(theirs, healings=None)
     if ours != theirs:
-        raise SystemExit(f"{name}: the two implementations disagree:\n{ours!r}\n{theirs!r}")
+        raise SystemExit(f"{name}: the build and {label} disagree:\n{ours!r}\n{theirs!r}")
 
 
 def per_call(function, loops):
@@ -284,17 +302,21 @@ def calibrate(function):
 
 
 def measure(rounds):
+    """Rows of (name, build ns, [ns of each twin in TWINS], wanted)."""
     results = []
-    for name, factory, (build_kind, python_kind), wanted in OPERATIONS:
-        build, python = factory(build_kind), factory(python_kind)
-        check_same(name, build, python)
-        loops = calibrate(python)
-        build_times, python_times = [], []
+    for name, factory, pick, wanted in OPERATIONS:
+        build = factory(BUILD[pick])
+        twins = [factory(pick(module)) for _, module in TWINS]
+        for (label, _), twin in zip(TWINS, twins):
+            check_same(name, build, twin, label)
+        loops = calibrate(twins[0])
+        build_times, twin_times = [], [[] for _ in twins]
         for _ in range(rounds):
             build_times.append(per_call(build, loops))
-            python_times.append(per_call(python, loops))
-        build_ns, python_ns = statistics.median(build_times), statistics.median(python_times)
-        results.append((name, python_ns, build_ns, python_ns / build_ns, wanted))
+            for times, twin in zip(twin_times, twins):
+                times.append(per_call(twin, loops))
+        results.append((name, statistics.median(build_times),
+                        [statistics.median(times) for times in twin_times], wanted))
     return results
 
 
@@ -303,16 +325,34 @@ def show(value_ns):
 
 
 def print_table(results):
+    """Python's and each twin's time, the build's, its speed-up over Python
+    against the target and, with Cython, over the faster Cython variant."""
+    compiled = len(TWINS) > 1
+    labels = [label for label, _ in TWINS]
     print(f"Python {sys.version.split()[0]}, medians of interleaved rounds")
-    print(f"| {'operation':38} | {'plain Python':>12} | {'this build':>12} | speed-up | target |")
-    print(f"|{'-' * 40}|{'-' * 14}|{'-' * 14}|----------|--------|")
-    for name, python_ns, build_ns, ratio, wanted in results:
-        mark = "" if ratio >= wanted else "  (below)"
-        print(f"| {name:38} | {show(python_ns):>12} | {show(build_ns):>12} | x{ratio:7.2f} | "
-              f">= {wanted:<4}|{mark}")
-    worst = min(results, key=lambda row: row[3] / row[4])
-    print(f"worst against its target: {worst[0]}: x{worst[3]:.2f} (target {worst[4]})")
-    print(f"lowest speed-up: x{min(row[3] for row in results):.2f}")
+    heading = "".join(f" {label:>12} |" for label in labels)
+    print(f"| {'operation':38} |{heading} {'this build':>12} | speed-up | target |"
+          + (" over Cython |" if compiled else ""))
+    print(f"|{'-' * 40}|" + f"{'-' * 14}|" * (len(labels) + 1) + "----------|--------|"
+          + ("-------------|" if compiled else ""))
+    over_python, over_cython = [], []
+    for name, build_ns, twin_ns, wanted in results:
+        ratio = twin_ns[0] / build_ns
+        over_python.append((ratio / wanted, ratio, wanted, name))
+        times = "".join(f" {show(ns):>12} |" for ns in twin_ns)
+        line = (f"| {name:38} |{times} {show(build_ns):>12} | x{ratio:7.2f} | "
+                f">= {wanted:<4}|")
+        if compiled:
+            cython_ratio = min(twin_ns[1:]) / build_ns
+            over_cython.append((cython_ratio, name))
+            line += f"      x{cython_ratio:5.2f} |"
+        print(line + ("" if ratio >= wanted else "  (below target)"))
+    _, ratio, wanted, name = min(over_python)
+    print(f"worst against its target: {name}: x{ratio:.2f} (target {wanted})")
+    print(f"lowest speed-up over Python: x{min(row[1] for row in over_python):.2f}")
+    if compiled:
+        ratio, name = min(over_cython)
+        print(f"lowest speed-up over Cython: {name}: x{ratio:.2f}")
 
 
 def rss_kib():
@@ -356,8 +396,14 @@ def memory():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--memory", action="store_true", help="check heap and RSS flatness")
+    parser.add_argument("--cython", action="store_true",
+                        help="also time python_twins.py compiled with Cython")
     parser.add_argument("--rounds", type=int, default=9)
     options = parser.parse_args()
+    if options.cython and not options.memory:
+        compiled, note = cython_twins.build()
+        print(note)
+        TWINS.extend(compiled)
     install_hook_stand_ins()
     # Records of both implementations are made and handled, without the
     # last-resort handler's output.
