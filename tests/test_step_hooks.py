@@ -86,6 +86,19 @@ def test_inference_looked_up_in_the_namespace(hooks, monkeypatch):
     assert hooks.journal.entries[0][1]["action_context"] == "<leo>"
 
 
+def test_globals_rebound_or_deleted_between_calls(hooks, monkeypatch):
+    context = types.SimpleNamespace(element_locator=Locator(hooks.journal))
+    for label in ("first", "second"):
+        monkeypatch.setattr(hooks.module, "_infer_action_from_step", lambda text, label=label: label)
+        hooks.module.before_step(context, Named("leo"))
+    seen = [kwargs["action_context"] for name, kwargs in hooks.journal.entries
+            if name == "set_healing_context"]
+    assert seen == ["first", "second"]
+    monkeypatch.delattr(hooks.module, "_infer_action_from_step")
+    with pytest.raises(NameError, match="name '_infer_action_from_step' is not defined"):
+        hooks.module.before_step(context, Named("leo"))
+
+
 @pytest.mark.parametrize("step, locator_failure, error", [
     (Named(None), None, TypeError),
     (Named(b"click"), None, TypeError),

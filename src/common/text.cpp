@@ -134,6 +134,32 @@ bool equals_ascii(PyObject* text, const char* ascii) {
            std::memcmp(PyUnicode_DATA(text), ascii, std::strlen(ascii)) == 0;
 }
 
+namespace {
+
+// Copies `length` characters of `kind` into `out` of the wider `out_kind`
+// (a narrower piece never needs checking: every one of its characters fits).
+template <typename From, typename To>
+void widen_as(const void* from, Py_ssize_t length, void* out) {
+    const auto* in = static_cast<const From*>(from);
+    auto* to = static_cast<To*>(out);
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        to[i] = in[i];
+    }
+}
+
+void widen(const void* from, int kind, Py_ssize_t length, char* out, int out_kind) {
+    if (kind == PyUnicode_1BYTE_KIND) {
+        if (out_kind == PyUnicode_2BYTE_KIND) {
+            widen_as<Py_UCS1, Py_UCS2>(from, length, out);
+        } else {
+            widen_as<Py_UCS1, Py_UCS4>(from, length, out);
+        }
+    } else {
+        widen_as<Py_UCS2, Py_UCS4>(from, length, out);
+    }
+}
+}  // namespace
+
 Ref concat(PyObject* const* pieces, std::size_t count) {
     Py_ssize_t length = 0;
     Py_UCS4 max_char = 0;
@@ -163,11 +189,12 @@ Ref concat(PyObject* const* pieces, std::size_t count) {
         if (piece_length == 0) {
             continue;
         }
-        if (PyUnicode_KIND(piece) == kind) {
+        const int piece_kind = PyUnicode_KIND(piece);
+        if (piece_kind == kind) {
             std::memcpy(out + at * kind, PyUnicode_DATA(piece),
                         static_cast<std::size_t>(piece_length) * static_cast<std::size_t>(kind));
-        } else if (PyUnicode_CopyCharacters(result.get(), at, piece, 0, piece_length) < 0) {
-            return {};
+        } else {
+            widen(PyUnicode_DATA(piece), piece_kind, piece_length, out + at * kind, kind);
         }
         at += piece_length;
     }

@@ -39,11 +39,11 @@ constexpr common::Param register_params[] = {
     {"success", ArgType::Any},
 };
 
-// A new dict holding `keys` with `values`, in that order.
+// A new dict holding `keys` with `values`, in that order, sized for them at
+// once (filling it directly is cheaper than copying a template's keys).
 template <std::size_t N>
-Ref make_dict(const State& s, Held keys_template, const Name (&keys)[N],
-              PyObject* const (&values)[N]) {
-    Ref dict = Ref::steal(PyDict_Copy(s[keys_template]));
+Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N]) {
+    Ref dict = Ref::steal(_PyDict_NewPresized(static_cast<Py_ssize_t>(N)));
     if (!dict) {
         return {};
     }
@@ -141,7 +141,7 @@ Ref report_entry(const State& s, PyObject* entry) {
         step.get(),            scenario.get(),                               feature.get(),
         timestamp.get(),
     };
-    return make_dict(s, Held::report_keys, keys, values);
+    return make_dict(s, keys, values);
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ SELFMEND_FASTCALL(Manager_register_healing) {
         a[element_name],    a[action_context],  a[failed_selector],    a[suggested_selector],
         a[page_url],        success ? Py_True : Py_False,
     };
-    Ref entry = make_dict(*s, Held::entry_keys, keys, values);
+    Ref entry = make_dict(*s, keys, values);
     Ref log = entry ? own_attribute(*s, self, Name::healing_log) : Ref{};
     if (!log) {
         return nullptr;
@@ -215,7 +215,7 @@ SELFMEND_FASTCALL(Manager_get_healing_summary) {
                                     Name::success_rate, Name::healings};
     PyObject* const values[] = {total_count.get(), successful_count.get(), failed_count.get(),
                                 rate.get(), log.get()};
-    return make_dict(*s, Held::summary_keys, keys, values).release();
+    return make_dict(*s, keys, values).release();
 }
 
 SELFMEND_FASTCALL(Manager_get_healing_report_entries) {

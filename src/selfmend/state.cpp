@@ -41,33 +41,6 @@ bool fill_keywords(State& s) {
 #undef SELFMEND_AS_NAME
 }
 
-// {key: None for key in keys}
-Ref key_order(const State& s, std::initializer_list<Name> keys) {
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) {
-        return {};
-    }
-    for (Name key : keys) {
-        if (PyDict_SetItem(dict.get(), s[key], Py_None) < 0) {
-            return {};
-        }
-    }
-    return dict;
-}
-
-bool fill_key_orders(State& s) {
-    return hold(s, Held::entry_keys,
-                key_order(s, {Name::timestamp, Name::feature, Name::scenario, Name::step,
-                              Name::element_name, Name::action, Name::original_selector,
-                              Name::suggested_selector, Name::page_url, Name::success})) &&
-           hold(s, Held::report_keys,
-                key_order(s, {Name::type, Name::status, Name::message, Name::step,
-                              Name::scenario, Name::feature, Name::timestamp})) &&
-           hold(s, Held::summary_keys,
-                key_order(s, {Name::total_attempts, Name::successful, Name::failed,
-                              Name::success_rate, Name::healings}));
-}
-
 // os._Environ with the two methods os.environ.get runs, as os defines
 // them; None where os has no such class.
 bool fill_environ_class(State& s) {
@@ -144,7 +117,7 @@ int fill_state(PyObject* module) {
         common::decode_all(s.texts.items, fixed_texts, std::size(fixed_texts)) < 0) {
         return -1;
     }
-    return fill_keywords(s) && fill_key_orders(s) && fill_modules(s) && fill_logging(s) ? 0 : -1;
+    return fill_keywords(s) && fill_modules(s) && fill_logging(s) ? 0 : -1;
 }
 
 int hold_manager_type(PyObject* module, PyTypeObject* type) {

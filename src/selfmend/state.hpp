@@ -192,9 +192,6 @@ enum class Held : std::size_t {
     register_keywords,  // the keyword names of _register_healing
     temperature_keywords,
     heal_keywords,      // the parameter names of attempt_heal
-    entry_keys,    // dicts of the key order of a log entry, a report entry
-    report_keys,   // and the summary, all values None: new dicts are
-    summary_keys,  // copies of them
 
     temperature,        // 0.1
     builtins,           // the namespace of the builtins module

@@ -9,12 +9,33 @@ namespace stephook::host {
 
 using common::Ref;
 
+namespace {
+
+// The namespace's version: it changes whenever the dict is modified.
+std::uint64_t version_of(PyObject* globals) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return reinterpret_cast<PyDictObject*>(globals)->ma_version_tag;
+#pragma GCC diagnostic pop
+}
+
+}  // namespace
+
 Ref global(PyObject* module, const State& s, Name name) {
     PyObject* globals = PyModule_GetDict(module);  // borrowed
-    Ref value = Ref::borrow(PyDict_GetItemWithError(globals, s[name]));
-    if (!value && !PyErr_Occurred()) {
-        PyErr_Format(PyExc_NameError, "name '%U' is not defined", s[name]);
+    State::SeenGlobal& seen = s.seen_globals[static_cast<std::size_t>(name)];
+    const std::uint64_t version = version_of(globals);
+    if (seen.version == version && seen.value != nullptr) {
+        return Ref::borrow(seen.value);
     }
+    Ref value = Ref::borrow(PyDict_GetItemWithError(globals, s[name]));
+    if (!value) {
+        if (!PyErr_Occurred()) {
+            PyErr_Format(PyExc_NameError, "name '%U' is not defined", s[name]);
+        }
+        return value;
+    }
+    seen = {version, value.get()};
     return value;
 }
 

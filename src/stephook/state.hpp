@@ -6,6 +6,8 @@
 
 #include <Python.h>
 
+#include <cstdint>
+
 #include "common/names.hpp"
 #include "stephook/action_keywords.hpp"
 
@@ -64,6 +66,16 @@ struct State {
     // keywords[group * keyword_slots + i], null after a group's last one.
     common::ObjectTable<std::size_t, group_count * keyword_slots> keywords;
     common::ObjectTable<std::size_t, group_count> actions;
+
+    // The last value read of each module global, with the namespace's
+    // version then: while the version is unchanged the namespace is too, so
+    // the value is still the one the name is bound to (borrowed; the
+    // namespace holds it). Zero, as the state starts, matches no version.
+    struct SeenGlobal {
+        std::uint64_t version;
+        PyObject* value;
+    };
+    mutable SeenGlobal seen_globals[static_cast<std::size_t>(Name::table_size)];
 
     PyObject* operator[](Name n) const { return names[n]; }
     PyObject* operator[](Text t) const { return texts[t]; }
