@@ -5,6 +5,7 @@ prints the speed-up of each (Python time / build time) and the worst.
     .venv/bin/python benchmarks/compare.py            # timings
     .venv/bin/python benchmarks/compare.py --memory   # heap and RSS flatness
     .venv/bin/python benchmarks/compare.py --cython   # plus python_twins.py compiled with Cython
+    .venv/bin/python benchmarks/compare.py --only _verify   # just the matching rows
 
 With --cython, python_twins.py is compiled unchanged with Cython (default
 directives, and again with the usual speed directives; cython_twins.py) and
@@ -399,7 +400,11 @@ def main():
     parser.add_argument("--cython", action="store_true",
                         help="also time python_twins.py compiled with Cython")
     parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--only", metavar="TEXT",
+                        help="time only the operations whose name contains TEXT")
     options = parser.parse_args()
+    if options.only:
+        OPERATIONS[:] = [row for row in OPERATIONS if options.only in row[0]]
     if options.cython and not options.memory:
         compiled, note = cython_twins.build()
         print(note)

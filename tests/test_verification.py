@@ -192,3 +192,28 @@ def test_keywords_accepted(manager):
     locator = LocatorDouble([True])
     assert manager._verify_single_element(page=PageDouble(), selector=SEL, locator=locator)
     assert manager._verify_selector(page=PageDouble(locator=locator), selector=SEL)
+
+
+def test_class_changes_after_use_are_seen(manager):
+    # The manager remembers what its class's look-ups gave; changing the
+    # class afterwards must still win, for methods and for plain attributes.
+    class Changing(type(manager)):
+        pass
+
+    changing = Changing()
+    page = PageDouble(locator=LocatorDouble([True]))
+    assert changing._verify_selector(page, SEL) is True and changing._verified_nth_index is None
+
+    Changing._is_salesforce_page = lambda self, page: True
+    Changing._validate_salesforce_selector = lambda self, page, locator: "verdict"
+    assert changing._verify_selector(page, SEL) == "verdict"
+
+    stored = []
+    Changing._verified_nth_index = property(lambda self: "from the class",
+                                            lambda self, value: stored.append(value))
+    assert changing._verify_selector(page, SEL) == "verdict"
+    assert stored == [None] and changing._verified_nth_index == "from the class"
+
+    del Changing._is_salesforce_page, Changing._verified_nth_index
+    assert changing._verify_selector(page, SEL) is True
+    assert changing._verified_nth_index is None

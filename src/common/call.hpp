@@ -91,6 +91,14 @@ bool print_line(PyObject* builtins, PyObject* print_name, PyObject* text);
 Ref get_item(PyObject* mapping, PyObject* key);
 
 // The truth value of obj: 1, 0, or -1 with an exception pending.
-inline int truth(PyObject* obj) { return PyObject_IsTrue(obj); }
+inline int truth(PyObject* obj) {
+    if (obj == Py_True) {
+        return 1;
+    }
+    if (obj == Py_False || obj == Py_None) {
+        return 0;
+    }
+    return PyObject_IsTrue(obj);
+}
 
 }  // namespace common

@@ -60,33 +60,48 @@ Ref upper(PyObject* text, PyObject* method) {
     return Ref::steal(PyObject_Vectorcall(method, &text, 1, nullptr));
 }
 
+namespace {
+
+// Whether `word` occurs in `data`: for the short words searched here, a
+// first-byte scan then an inline compare beats the C library's general
+// search and its set-up.
+bool bytes_contain(const unsigned char* data, std::size_t length, const unsigned char* word,
+                   std::size_t word_length) {
+    if (word_length == 0) {
+        return true;
+    }
+    if (word_length > length) {
+        return false;
+    }
+    const unsigned char* last = data + (length - word_length);
+    for (const unsigned char* at = data; at <= last; ++at) {
+        at = static_cast<const unsigned char*>(
+            std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
+        if (at == nullptr) {
+            return false;
+        }
+        std::size_t same = 1;
+        while (same < word_length && at[same] == word[same]) {
+            ++same;
+        }
+        if (same == word_length) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int contains(PyObject* text, PyObject* needle) {
-    // One-byte texts compare byte for byte: the C library's search gives
-    // the same answer without the general set-up.
+    // One-byte texts compare byte for byte: the same answer without the
+    // general set-up.
     if (PyUnicode_KIND(text) == PyUnicode_1BYTE_KIND &&
         PyUnicode_KIND(needle) == PyUnicode_1BYTE_KIND) {
-        const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
-        const auto needle_length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(needle));
-        if (needle_length == 0) {
-            return 1;
-        }
-        if (needle_length > length) {
-            return 0;
-        }
-        const auto* data = static_cast<const unsigned char*>(PyUnicode_DATA(text));
-        const auto* word = static_cast<const unsigned char*>(PyUnicode_DATA(needle));
-        const unsigned char* last = data + (length - needle_length);
-        for (const unsigned char* at = data; at <= last; ++at) {
-            at = static_cast<const unsigned char*>(
-                std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
-            if (at == nullptr) {
-                return 0;
-            }
-            if (std::memcmp(at + 1, word + 1, needle_length - 1) == 0) {
-                return 1;
-            }
-        }
-        return 0;
+        return bytes_contain(static_cast<const unsigned char*>(PyUnicode_DATA(text)),
+                             static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)),
+                             static_cast<const unsigned char*>(PyUnicode_DATA(needle)),
+                             static_cast<std::size_t>(PyUnicode_GET_LENGTH(needle)));
     }
     return PyUnicode_Contains(text, needle);
 }
@@ -114,14 +129,15 @@ int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t c
         Ref lowered = lower(text, method);
         return lowered ? contains_any(lowered.get(), needles, count) : -1;
     }
-    char lowered[room];
+    unsigned char lowered[room];
     const auto* data = static_cast<const Py_UCS1*>(PyUnicode_DATA(text));
     for (std::size_t i = 0; i < length; ++i) {
-        lowered[i] = static_cast<char>(ascii_lower(data[i]));
+        lowered[i] = static_cast<unsigned char>(ascii_lower(data[i]));
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const auto needle_length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i]));
-        if (memmem(lowered, length, PyUnicode_DATA(needles[i]), needle_length) != nullptr) {
+        if (bytes_contain(lowered, length,
+                          static_cast<const unsigned char*>(PyUnicode_DATA(needles[i])),
+                          static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i])))) {
             return 1;
         }
     }

@@ -45,22 +45,19 @@ Ref capture(const State& s, PyObject* self, PyObject* page) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_capture_relevant_html) {
+SELFMEND_STEP(Manager_capture_relevant_html) {
     static constexpr common::Param params[] = {{"page"}};
     common::BoundArgs<1> a;
-    const State* s = a.parse("_capture_relevant_html", params, args, nargs, kwnames)
-                         ? state_of(self)
-                         : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_capture_relevant_html", params, args, nargs, kwnames)) {
         return nullptr;
     }
-    Ref html = capture(*s, self, a[0]);
+    Ref html = capture(s, self, a[0]);
     if (html) {
         return html.release();
     }
     // KeyboardInterrupt and SystemExit go on.
-    return fall_back(*s, self, Level::Warning, (*s)[Text::capture_failed_text],
-                     (*s)[Text::capture_error_before]);
+    return fall_back(s, self, Level::Warning, s[Text::capture_failed_text],
+                     s[Text::capture_error_before]);
 }
 
 }  // namespace selfmend

@@ -33,18 +33,33 @@ PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs);
 #define SELFMEND_FASTCALL(name) \
     PyObject* name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
 
-SELFMEND_FASTCALL(Manager_get_provider);
+// The steps the healing calls on itself also take the module state, which
+// the caller already holds: reaching it from the instance walks the MRO.
+struct State;
+#define SELFMEND_STEP(name)                                                                \
+    PyObject* name(const State& s, [[maybe_unused]] PyObject* self, PyObject* const* args, \
+                   Py_ssize_t nargs, PyObject* kwnames)
+
+// A step as a method of the class: the state found from the instance.
+const State* state_of(PyObject* self);
+template <PyObject* (*step)(const State&, PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+PyObject* with_state(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const State* s = state_of(self);
+    return s != nullptr ? step(*s, self, args, nargs, kwnames) : nullptr;
+}
+
+SELFMEND_STEP(Manager_get_provider);
 SELFMEND_FASTCALL(Manager_attempt_heal);
-SELFMEND_FASTCALL(Manager_capture_relevant_html);
-SELFMEND_FASTCALL(Manager_build_prompt);
-SELFMEND_FASTCALL(Manager_build_retry_prompt);
-SELFMEND_FASTCALL(Manager_call_gemini);
-SELFMEND_FASTCALL(Manager_is_valid_selector);
-SELFMEND_FASTCALL(Manager_verify_selector);
-SELFMEND_FASTCALL(Manager_verify_single_element);
-SELFMEND_FASTCALL(Manager_is_salesforce_page);
-SELFMEND_FASTCALL(Manager_validate_salesforce_selector);
-SELFMEND_FASTCALL(Manager_register_healing);
+SELFMEND_STEP(Manager_capture_relevant_html);
+SELFMEND_STEP(Manager_build_prompt);
+SELFMEND_STEP(Manager_build_retry_prompt);
+SELFMEND_STEP(Manager_call_gemini);
+SELFMEND_STEP(Manager_is_valid_selector);
+SELFMEND_STEP(Manager_verify_selector);
+SELFMEND_STEP(Manager_verify_single_element);
+SELFMEND_STEP(Manager_is_salesforce_page);
+SELFMEND_STEP(Manager_validate_salesforce_selector);
+SELFMEND_STEP(Manager_register_healing);
 SELFMEND_FASTCALL(Manager_get_healing_summary);
 SELFMEND_FASTCALL(Manager_get_healing_report_entries);
 SELFMEND_FASTCALL(Manager_clear_cache);

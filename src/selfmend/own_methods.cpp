@@ -7,12 +7,42 @@
 
 namespace selfmend {
 
+bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected) {
+    State::FoundOn& found = s.type_lookups[static_cast<std::size_t>(name)];
+    if (type->tp_version_tag != 0 && found.type == type &&
+        found.version == type->tp_version_tag) {
+        return true;
+    }
+    if (_PyType_Lookup(type, s[name]) != expected) {
+        return false;
+    }
+    // The look-up gives the type a tag when it has none and can have one.
+    found = {type, type->tp_version_tag};
+    return true;
+}
+
+namespace {
+
+// The instance dict of a manager whose class keeps generic attribute
+// access over that dict (else null): subclasses may replace either.
+PyObject* plain_instance_dict(PyObject* self, getattrofunc getattro, setattrofunc setattro) {
+    PyTypeObject* type = Py_TYPE(self);
+    if ((getattro != nullptr && type->tp_getattro != getattro) ||
+        (setattro != nullptr && type->tp_setattro != setattro) ||
+        type->tp_dictoffset != offsetof(common::DictObject, dict)) {
+        return nullptr;
+    }
+    return reinterpret_cast<common::DictObject*>(self)->dict;
+}
+
+}  // namespace
+
 int is_own_method(const State& s, PyObject* self, Name name) {
     PyTypeObject* type = Py_TYPE(self);
     PyObject* own = s.own_methods[name];
     if (own == nullptr || type->tp_getattro != PyObject_GenericGetAttr ||
         type->tp_dictoffset != offsetof(common::DictObject, dict) ||
-        _PyType_Lookup(type, s[name]) != own) {
+        !type_lookup_gives(s, type, name, own)) {
         return 0;
     }
     // A method descriptor is not a data descriptor: the instance dict wins.
@@ -25,11 +55,8 @@ int is_own_method(const State& s, PyObject* self, Name name) {
 }
 
 common::Ref own_attribute(const State& s, PyObject* self, Name name) {
-    PyTypeObject* type = Py_TYPE(self);
-    PyObject* dict = reinterpret_cast<common::DictObject*>(self)->dict;
-    if (type->tp_getattro == PyObject_GenericGetAttr &&
-        type->tp_dictoffset == offsetof(common::DictObject, dict) && dict != nullptr &&
-        _PyType_Lookup(type, s[name]) == nullptr) {
+    PyObject* dict = plain_instance_dict(self, PyObject_GenericGetAttr, nullptr);
+    if (dict != nullptr && type_lookup_gives(s, Py_TYPE(self), name, nullptr)) {
         PyObject* value = PyDict_GetItemWithError(dict, s[name]);
         if (value != nullptr) {
             return common::Ref::borrow(value);
@@ -39,6 +66,14 @@ common::Ref own_attribute(const State& s, PyObject* self, Name name) {
         }
     }
     return common::get_attr(self, s[name]);
+}
+
+bool set_own_attribute(const State& s, PyObject* self, Name name, PyObject* value) {
+    PyObject* dict = plain_instance_dict(self, nullptr, PyObject_GenericSetAttr);
+    if (dict != nullptr && type_lookup_gives(s, Py_TYPE(self), name, nullptr)) {
+        return PyDict_SetItem(dict, s[name], value) == 0;
+    }
+    return PyObject_SetAttr(self, s[name], value) == 0;
 }
 
 common::Ref call_step(const State& s, PyObject* self, Name name, Method own,
@@ -53,7 +88,7 @@ common::Ref call_step(const State& s, PyObject* self, Name name, Method own,
             return {};
         }
         common::Ref result = common::Ref::steal(
-            own(self, values.data(), static_cast<Py_ssize_t>(values.size()), nullptr));
+            own(s, self, values.data(), static_cast<Py_ssize_t>(values.size()), nullptr));
         Py_LeaveRecursiveCall();
         return result;
     }

@@ -13,13 +13,22 @@
 
 namespace selfmend {
 
-using Method = PyObject* (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                             PyObject* kwnames);
+using Method = PyObject* (*)(const State& s, PyObject* self, PyObject* const* args,
+                             Py_ssize_t nargs, PyObject* kwnames);
+
+// Whether the type's MRO gives `expected` for the name (a borrowed
+// object, or null for nothing): remembered per name under the type's
+// version tag, so each name must always be asked with the same `expected`
+// (the class's own method for a method name, null for an attribute).
+bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected);
 
 // self.<name> for a plain attribute of the manager: read straight from
 // the instance dict when the class does not define the name (as generic
 // attribute access then does), else through the ordinary look-up.
 common::Ref own_attribute(const State& s, PyObject* self, Name name);
+
+// self.<name> = value for a plain attribute, the same way round.
+bool set_own_attribute(const State& s, PyObject* self, Name name, PyObject* value);
 
 // 1 when self.<name> is this class's own method, 0 when something else
 // answers that name, -1 with an error pending.

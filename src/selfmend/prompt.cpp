@@ -178,14 +178,13 @@ Ref insert_section(const State& s, PyObject* prompt, PyObject* section) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_build_prompt) {
+SELFMEND_STEP(Manager_build_prompt) {
     common::BoundArgs<context_count> a;
-    const State* s = state_of(self);
-    if (s == nullptr || !a.parse("_build_prompt", prompt_params, args, nargs, kwnames,
-                                 parameter_names(*s, Held::prompt_keywords))) {
+    if (!a.parse("_build_prompt", prompt_params, args, nargs, kwnames,
+                 parameter_names(s, Held::prompt_keywords))) {
         return nullptr;
     }
-    return first_prompt(*s, a).release();
+    return first_prompt(s, a).release();
 }
 
 // The retry prompt made from the first prompt's own pieces in one pass;
@@ -220,27 +219,26 @@ Ref retry_in_one_pass(const State& s, const Values& v, PyObject* section, bool& 
     return prompt;
 }
 
-SELFMEND_FASTCALL(Manager_build_retry_prompt) {
+SELFMEND_STEP(Manager_build_retry_prompt) {
     common::BoundArgs<context_count + 1> a;
-    const State* s = state_of(self);
-    if (s == nullptr || !a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames,
-                                 parameter_names(*s, Held::retry_keywords))) {
+    if (!a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames,
+                 parameter_names(s, Held::retry_keywords))) {
         return nullptr;
     }
-    Ref section = failed_section(*s, a[context_count]);
-    const int own = section ? is_own_method(*s, self, Name::_build_prompt) : -1;
+    Ref section = failed_section(s, a[context_count]);
+    const int own = section ? is_own_method(s, self, Name::_build_prompt) : -1;
     if (own < 0) {
         return nullptr;
     }
     if (own > 0) {
         bool failed = false;
-        Ref prompt = retry_in_one_pass(*s, a, section.get(), failed);
+        Ref prompt = retry_in_one_pass(s, a, section.get(), failed);
         if (prompt || failed) {
             return prompt.release();
         }
     }
-    Ref prompt = base_prompt(*s, self, a);
-    return prompt ? insert_section(*s, prompt.get(), section.get()).release() : nullptr;
+    Ref prompt = base_prompt(s, self, a);
+    return prompt ? insert_section(s, prompt.get(), section.get()).release() : nullptr;
 }
 
 }  // namespace selfmend

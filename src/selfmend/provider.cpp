@@ -144,26 +144,23 @@ Ref ask_for_selector(const State& s, PyObject* self, PyObject* prompt) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_get_provider) {
-    const State* s =
-        common::expect_no_args("_get_provider", args, nargs, kwnames) ? state_of(self) : nullptr;
-    return s != nullptr ? get_provider(*s, self) : nullptr;
+SELFMEND_STEP(Manager_get_provider) {
+    return common::expect_no_args("_get_provider", args, nargs, kwnames) ? get_provider(s, self)
+                                                                         : nullptr;
 }
 
-SELFMEND_FASTCALL(Manager_call_gemini) {
+SELFMEND_STEP(Manager_call_gemini) {
     static constexpr common::Param params[] = {{"prompt", common::ArgType::Str}};
     common::BoundArgs<1> a;
-    const State* s = a.parse("_call_gemini", params, args, nargs, kwnames) ? state_of(self)
-                                                                            : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_call_gemini", params, args, nargs, kwnames)) {
         return nullptr;
     }
-    Ref selector = ask_for_selector(*s, self, a[0]);
+    Ref selector = ask_for_selector(s, self, a[0]);
     if (selector) {
         return selector.release();
     }
     // KeyboardInterrupt and SystemExit go on.
-    return fall_back(*s, self, Level::Error, Py_None, (*s)[Text::provider_error_before]);
+    return fall_back(s, self, Level::Error, Py_None, s[Text::provider_error_before]);
 }
 
 }  // namespace selfmend

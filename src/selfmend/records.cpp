@@ -146,14 +146,13 @@ Ref report_entry(const State& s, PyObject* entry) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_register_healing) {
+SELFMEND_STEP(Manager_register_healing) {
     common::BoundArgs<std::size(register_params)> a;
-    const State* s = state_of(self);
-    if (s == nullptr || !a.parse("_register_healing", register_params, args, nargs, kwnames,
-                                 parameter_names(*s, Held::register_keywords))) {
+    if (!a.parse("_register_healing", register_params, args, nargs, kwnames,
+                 parameter_names(s, Held::register_keywords))) {
         return nullptr;
     }
-    Ref timestamp = local_timestamp(*s);
+    Ref timestamp = local_timestamp(s);
     if (!timestamp) {
         return nullptr;
     }
@@ -171,15 +170,15 @@ SELFMEND_FASTCALL(Manager_register_healing) {
         a[element_name],    a[action_context],  a[failed_selector],    a[suggested_selector],
         a[page_url],        success ? Py_True : Py_False,
     };
-    Ref entry = make_dict(*s, keys, values);
-    Ref log = entry ? own_attribute(*s, self, Name::healing_log) : Ref{};
+    Ref entry = make_dict(s, keys, values);
+    Ref log = entry ? own_attribute(s, self, Name::healing_log) : Ref{};
     if (!log) {
         return nullptr;
     }
     const bool appended = PyList_CheckExact(log.get())
                               ? PyList_Append(log.get(), entry.get()) == 0
                               : static_cast<bool>(common::call_method(
-                                    log.get(), (*s)[Name::append], {entry.get()}));
+                                    log.get(), s[Name::append], {entry.get()}));
     if (!appended) {
         return nullptr;
     }

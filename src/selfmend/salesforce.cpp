@@ -89,15 +89,13 @@ int validate(const State& s, PyObject* self, PyObject* locator) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_is_salesforce_page) {
+SELFMEND_STEP(Manager_is_salesforce_page) {
     static constexpr common::Param params[] = {{"page"}};
     common::BoundArgs<1> a;
-    const State* s =
-        a.parse("_is_salesforce_page", params, args, nargs, kwnames) ? state_of(self) : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_is_salesforce_page", params, args, nargs, kwnames)) {
         return nullptr;
     }
-    const int salesforce = recognise(*s, a[0]);
+    const int salesforce = recognise(s, a[0]);
     if (salesforce >= 0) {
         return PyBool_FromLong(salesforce);
     }
@@ -108,20 +106,17 @@ SELFMEND_FASTCALL(Manager_is_salesforce_page) {
     Py_RETURN_FALSE;
 }
 
-SELFMEND_FASTCALL(Manager_validate_salesforce_selector) {
+SELFMEND_STEP(Manager_validate_salesforce_selector) {
     static constexpr common::Param params[] = {{"page"}, {"locator"}};
     common::BoundArgs<2> a;
-    const State* s = a.parse("_validate_salesforce_selector", params, args, nargs, kwnames)
-                         ? state_of(self)
-                         : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_validate_salesforce_selector", params, args, nargs, kwnames)) {
         return nullptr;
     }
-    const int accepted = validate(*s, self, a[1]);
+    const int accepted = validate(s, self, a[1]);
     if (accepted >= 0) {
         return PyBool_FromLong(accepted);
     }
-    return fall_back(*s, self, Level::Error, Py_False, (*s)[Text::salesforce_error_before]);
+    return fall_back(s, self, Level::Error, Py_False, s[Text::salesforce_error_before]);
 }
 
 }  // namespace selfmend

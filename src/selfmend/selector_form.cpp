@@ -88,15 +88,13 @@ int is_valid_selector(const State& s, PyObject* selector) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_is_valid_selector) {
+SELFMEND_STEP(Manager_is_valid_selector) {
     static constexpr common::Param params[] = {{"selector", common::ArgType::Str}};
     common::BoundArgs<1> a;
-    const State* s =
-        a.parse("_is_valid_selector", params, args, nargs, kwnames) ? state_of(self) : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_is_valid_selector", params, args, nargs, kwnames)) {
         return nullptr;
     }
-    const int valid = is_valid_selector(*s, a[0]);
+    const int valid = is_valid_selector(s, a[0]);
     if (valid < 0) {
         return nullptr;
     }

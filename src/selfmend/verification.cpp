@@ -21,18 +21,30 @@ using common::Ref;
 constexpr Py_ssize_t max_candidates = 2;
 
 bool set_nth_index(const State& s, PyObject* self, PyObject* index) {
-    return PyObject_SetAttr(self, s[Name::_verified_nth_index], index) == 0;
+    return set_own_attribute(s, self, Name::_verified_nth_index, index);
 }
 
-// `value == number` with the interpreter's comparison: 1, 0, or -1 on error.
-int equals_number(PyObject* value, long number) {
-    if (PyLong_CheckExact(value)) {
+// Which of none, one or several matches `count` says, compared as the
+// interpreter compares it with 0 and 1 (an exact int read once).
+enum class Matches { none, one, several, error };
+
+Matches classify_count(PyObject* count) {
+    if (PyLong_CheckExact(count)) {
         int overflow = 0;
-        const long exact = PyLong_AsLongAndOverflow(value, &overflow);
-        return overflow == 0 && exact == number;
+        const long value = PyLong_AsLongAndOverflow(count, &overflow);
+        if (overflow == 0 && (value == 0 || value == 1)) {
+            return value == 0 ? Matches::none : Matches::one;
+        }
+        return Matches::several;
     }
-    Ref other = Ref::steal(PyLong_FromLong(number));
-    return other ? PyObject_RichCompareBool(value, other.get(), Py_EQ) : -1;
+    for (const long number : {0L, 1L}) {
+        Ref other = Ref::steal(PyLong_FromLong(number));
+        const int equal = other ? PyObject_RichCompareBool(count, other.get(), Py_EQ) : -1;
+        if (equal != 0) {
+            return equal < 0 ? Matches::error : number == 0 ? Matches::none : Matches::one;
+        }
+    }
+    return Matches::several;
 }
 
 // How many of the first matches to examine: range(min(count, 2)).
@@ -122,24 +134,20 @@ Ref verify_on_page(const State& s, PyObject* self, PyObject* page, PyObject* sel
     if (!count) {
         return {};
     }
-    const int none_found = equals_number(count.get(), 0);
-    if (none_found < 0) {
-        return {};
-    }
-    if (none_found) {
-        if (!log_composed(s, self, Level::Warning, s[Text::selector_before], selector,
-                          s[Text::none_found_after])) {
+    switch (classify_count(count.get())) {
+        case Matches::error:
             return {};
-        }
-        return Ref::borrow(Py_False);
-    }
-    const int single = equals_number(count.get(), 1);
-    if (single < 0) {
-        return {};
-    }
-    if (single) {
-        return call_step(s, self, Name::_verify_single_element, Manager_verify_single_element,
-                         {page, selector, locator.get()});
+        case Matches::none:
+            if (!log_composed(s, self, Level::Warning, s[Text::selector_before], selector,
+                              s[Text::none_found_after])) {
+                return {};
+            }
+            return Ref::borrow(Py_False);
+        case Matches::one:
+            return call_step(s, self, Name::_verify_single_element, Manager_verify_single_element,
+                             {page, selector, locator.get()});
+        case Matches::several:
+            break;
     }
     return choose_among_matches(s, self, selector, locator.get(), count.get());
 }
@@ -163,46 +171,41 @@ int check_visible(const State& s, PyObject* self, PyObject* selector, PyObject* 
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_verify_selector) {
+SELFMEND_STEP(Manager_verify_selector) {
     static constexpr common::Param params[] = {
         {"page"},
         {"selector", common::ArgType::Str},
     };
     common::BoundArgs<2> a;
-    const State* s = a.parse("_verify_selector", params, args, nargs, kwnames) ? state_of(self)
-                                                                                : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_verify_selector", params, args, nargs, kwnames)) {
         return nullptr;
     }
     PyObject* selector = a[1];
-    Ref verdict = verify_on_page(*s, self, a[0], selector);
+    Ref verdict = verify_on_page(s, self, a[0], selector);
     if (verdict) {
         return verdict.release();
     }
-    return fall_back(*s, self, Level::Error, Py_False, (*s)[Text::verify_error_before], selector,
-                     (*s)[Text::verify_error_between]);
+    return fall_back(s, self, Level::Error, Py_False, s[Text::verify_error_before], selector,
+                     s[Text::verify_error_between]);
 }
 
-SELFMEND_FASTCALL(Manager_verify_single_element) {
+SELFMEND_STEP(Manager_verify_single_element) {
     static constexpr common::Param params[] = {
         {"page"},
         {"selector", common::ArgType::Str},
         {"locator"},
     };
     common::BoundArgs<3> a;
-    const State* s = a.parse("_verify_single_element", params, args, nargs, kwnames)
-                         ? state_of(self)
-                         : nullptr;
-    if (s == nullptr) {
+    if (!a.parse("_verify_single_element", params, args, nargs, kwnames)) {
         return nullptr;
     }
     PyObject* page = a[0];
     PyObject* selector = a[1];
     PyObject* locator = a[2];
-    if (!set_nth_index(*s, self, Py_None)) {
+    if (!set_nth_index(s, self, Py_None)) {
         return nullptr;
     }
-    Ref salesforce = call_step(*s, self, Name::_is_salesforce_page, Manager_is_salesforce_page, {page});
+    Ref salesforce = call_step(s, self, Name::_is_salesforce_page, Manager_is_salesforce_page, {page});
     if (!salesforce) {
         return nullptr;
     }
@@ -211,17 +214,17 @@ SELFMEND_FASTCALL(Manager_verify_single_element) {
         return nullptr;
     }
     if (on_salesforce) {
-        return call_step(*s, self, Name::_validate_salesforce_selector,
+        return call_step(s, self, Name::_validate_salesforce_selector,
                          Manager_validate_salesforce_selector, {page, locator})
             .release();
     }
-    const int visible = check_visible(*s, self, selector, locator);
+    const int visible = check_visible(s, self, selector, locator);
     if (visible == 0) {
         Py_RETURN_FALSE;
     }
     if (visible < 0) {
         // A visibility check that cannot be made does not reject the match.
-        return fall_back(*s, self, Level::Debug, Py_True, (*s)[Text::visibility_unknown_before]);
+        return fall_back(s, self, Level::Debug, Py_True, s[Text::visibility_unknown_before]);
     }
     Py_RETURN_TRUE;
 }

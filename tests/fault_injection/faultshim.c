@@ -24,6 +24,23 @@ PyDoc_STRVAR(run_doc,
 "that kind the call made, its result (None after an error) and the\n"
 "exception it raised (or None).");
 
+/* The pending exception, taken (Python 3.11 keeps it as a triple). */
+static PyObject *raised_exception(void) {
+#if PY_VERSION_HEX >= 0x030C0000
+    return PyErr_GetRaisedException();
+#else
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value != NULL && traceback != NULL) {
+        PyException_SetTraceback(value, traceback);
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return value;
+#endif
+}
+
 static PyObject *faultshim_run(PyObject *module, PyObject *const *args, Py_ssize_t nargs) {
     (void)module;
     if (nargs < 3 || nargs > 5) {
@@ -62,7 +79,7 @@ static PyObject *faultshim_run(PyObject *module, PyObject *const *args, Py_ssize
     int injected = disarm(&allocations);
     Py_XDECREF(empty);
 
-    PyObject *error = result == NULL ? PyErr_GetRaisedException() : NULL;
+    PyObject *error = result == NULL ? raised_exception() : NULL;
     PyObject *outcome = Py_BuildValue("(OlOO)", injected ? Py_True : Py_False, allocations,
                                       result != NULL ? result : Py_None,
                                       error != NULL ? error : Py_None);
