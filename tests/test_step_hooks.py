@@ -50,6 +50,54 @@ def test_before_step_hands_the_healing_context_first(hooks):
     assert hooks.journal.entries[2][1] == (context, step)
 
 
+class InstanceLocator:
+    """Its set_healing_context lives on the instance, not the class."""
+    def __init__(self, journal):
+        self.set_healing_context = lambda **kwargs: journal.record("set_healing_context", kwargs)
+
+
+class DynamicLocator:
+    """Answers set_healing_context from __getattr__, noting the look-up."""
+    def __init__(self, journal):
+        self.journal = journal
+
+    def __getattr__(self, name):
+        self.journal.record(f"look up {name}")
+        return lambda **kwargs: self.journal.record("set_healing_context", kwargs)
+
+
+class ShadowedLocator(Locator):
+    """A class method, shadowed by an instance attribute."""
+    def __init__(self, journal):
+        super().__init__(journal)
+        self.set_healing_context = lambda **kwargs: journal.record("instance method", kwargs)
+
+
+class NotedStep:
+    def __init__(self, journal, name):
+        self.journal, self._name = journal, name
+
+    @property
+    def name(self):
+        self.journal.record("step.name")
+        return self._name
+
+
+@pytest.mark.parametrize("locator_class, expected", [
+    (Locator, ["step.name", "step.name", "set_healing_context"]),
+    (InstanceLocator, ["step.name", "step.name", "set_healing_context"]),
+    (ShadowedLocator, ["step.name", "step.name", "instance method"]),
+    (DynamicLocator,
+     ["step.name", "look up set_healing_context", "step.name", "set_healing_context"]),
+])
+def test_the_locator_method_is_found_as_python_finds_it(hooks, locator_class, expected):
+    # The method is read before the step text it is called with.
+    context = types.SimpleNamespace(element_locator=locator_class(hooks.journal))
+    hooks.module.before_step(context, NotedStep(hooks.journal, "hago click en Guardar"))
+    assert hooks.journal.names[:len(expected)] == expected
+    assert hooks.journal.entries[len(expected) - 1][1]["step_text"] == "hago click en Guardar"
+
+
 @pytest.mark.parametrize("scenario, feature, names", [
     ("absent", "absent", ("", "")),
     (None, None, ("", "")),

@@ -95,6 +95,35 @@ Ref call_method_kw(PyObject* obj, PyObject* name, std::span<PyObject* const> val
     return Ref::steal(PyObject_VectorcallMethod(name, stack.data() + 1, nargs, kwnames));
 }
 
+LoadedMethod load_method(PyObject* obj, PyObject* name) {
+    LoadedMethod method;
+#if PY_VERSION_HEX < 0x030D0000
+    // The interpreter's own method load; 3.13 no longer exports it.
+    PyObject* found = nullptr;
+    method.unbound = _PyObject_GetMethod(obj, name, &found) == 1;
+    method.callable = Ref::steal(found);
+#else
+    method.callable = get_attr(obj, name);
+#endif
+    return method;
+}
+
+Ref call_loaded_kw(const LoadedMethod& method, PyObject* obj, std::span<PyObject* const> values,
+                   PyObject* kwnames) {
+    if (!method.unbound) {
+        return call_kw(method.callable.get(), values, kwnames);
+    }
+    CallStack stack(2 + values.size());
+    if (!stack.ok()) {
+        return {};
+    }
+    stack.data()[1] = obj;
+    std::copy(values.begin(), values.end(), stack.data() + 2);
+    const std::size_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+    const std::size_t nargs = (1 + values.size() - keywords) | PY_VECTORCALL_ARGUMENTS_OFFSET;
+    return Ref::steal(PyObject_Vectorcall(method.callable.get(), stack.data() + 1, nargs, kwnames));
+}
+
 Ref call_named(PyObject* callable, std::initializer_list<PyObject*> args,
                std::initializer_list<Keyword> kwargs) {
     CallStack values(args.size() + kwargs.size());

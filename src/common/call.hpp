@@ -74,6 +74,21 @@ inline Ref call_method(PyObject* obj, PyObject* name, std::initializer_list<PyOb
     return call_method_kw(obj, name, std::span(args.begin(), args.size()), nullptr);
 }
 
+// obj.name loaded for a call as the interpreter loads a method: where
+// the attribute is a plain function of obj's class, it comes unbound (no
+// bound method is made) and the call passes obj first; otherwise it is
+// obj.name itself. Null `callable` with the error pending.
+struct LoadedMethod {
+    Ref callable;
+    bool unbound = false;
+};
+LoadedMethod load_method(PyObject* obj, PyObject* name);
+
+// The loaded method called like call_method_kw, obj being the object it
+// was loaded from.
+Ref call_loaded_kw(const LoadedMethod& method, PyObject* obj, std::span<PyObject* const> values,
+                   PyObject* kwnames);
+
 // A keyword argument for the set-up forms below: name and borrowed value.
 using Keyword = std::pair<const char*, PyObject*>;
 

@@ -133,14 +133,18 @@ bool set_healing_context(const State& s, PyObject* context, PyObject* step,
                          PyObject* scenario_name, PyObject* feature_name,
                          PyObject* action_context) {
     Ref locator = common::get_attr(context, s[Name::element_locator]);
-    Ref method = locator ? common::get_attr(locator.get(), s[Name::set_healing_context]) : Ref();
-    Ref step_text = method ? common::get_attr(step, s[Name::name]) : Ref();
+    if (!locator) {
+        return false;
+    }
+    const common::LoadedMethod method =
+        common::load_method(locator.get(), s[Name::set_healing_context]);
+    Ref step_text = method.callable ? common::get_attr(step, s[Name::name]) : Ref();
     if (!step_text) {
         return false;
     }
     PyObject* const values[] = {step_text.get(), scenario_name, feature_name, action_context};
-    return static_cast<bool>(
-        common::call_kw(method.get(), values, s[Held::healing_context_keywords]));
+    return static_cast<bool>(common::call_loaded_kw(method, locator.get(), values,
+                                                    s[Held::healing_context_keywords]));
 }
 
 namespace {
