@@ -6,6 +6,7 @@ prints the speed-up of each (Python time / build time) and the worst.
     .venv/bin/python benchmarks/compare.py --memory   # heap and RSS flatness
     .venv/bin/python benchmarks/compare.py --cython   # plus python_twins.py compiled with Cython
     .venv/bin/python benchmarks/compare.py --only _verify   # just the matching rows
+    .venv/bin/python benchmarks/compare.py --floor    # two call-bound rows against their calls alone
 
 With --cython, python_twins.py is compiled unchanged with Cython (default
 directives, and again with the usual speed directives; cython_twins.py) and
@@ -394,6 +395,39 @@ def memory():
     return lines
 
 
+def floor_rows(floor):
+    """(name, build, plain Python, calls alone) for the rows whose time is
+    mostly calls into Python code; the same stand-ins as their rows."""
+    manager = managers(selfmend.SelfHealingManager)
+    page = Page({"#save": 1})
+    context, step = Context(), Named("hago click en el botón Guardar")
+    action = stephook._infer_action_from_step(step.name)
+    plugins = stephook.__dict__["_plugin_manager"]
+    return [
+        ("_verify_selector, one match", op_verify(selfmend.SelfHealingManager),
+         op_verify(python_twins.SelfHealingManager),
+         lambda: floor.verify_one_match(manager, page, "#save")),
+        ("before_step + after_step", op_step_hooks(stephook), op_step_hooks(python_twins),
+         lambda: floor.step_hooks(context, step, action, plugins, no_soft_assertions)),
+    ]
+
+
+def print_floors(floor, rounds):
+    print(f"Python {sys.version.split()[0]}, medians of interleaved rounds")
+    print(f"| {'operation':30} | plain Python | this build | calls alone | build over floor |")
+    print(f"|{'-' * 32}|--------------|------------|-------------|------------------|")
+    for name, build, python, calls in floor_rows(floor):
+        loops = calibrate(python)
+        times = [[], [], []]
+        for _ in range(rounds):
+            for samples, function in zip(times, (python, build, calls)):
+                samples.append(per_call(function, loops))
+        python_ns, build_ns, floor_ns = (statistics.median(samples) for samples in times)
+        print(f"| {name:30} | {show(python_ns):>12} | {show(build_ns):>10} | "
+              f"{show(floor_ns):>11} | {show(build_ns - floor_ns):>16} |")
+    print("calls alone: only the calls into the stand-ins' Python code, from C (call_floor.c)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--memory", action="store_true", help="check heap and RSS flatness")
@@ -402,7 +436,20 @@ def main():
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--only", metavar="TEXT",
                         help="time only the operations whose name contains TEXT")
+    parser.add_argument("--floor", action="store_true",
+                        help="time the rows made mostly of calls into Python code against "
+                             "those calls alone")
     options = parser.parse_args()
+    if options.floor:
+        import call_floor
+        floor, note = call_floor.build()
+        print(note)
+        if floor is None:
+            raise SystemExit(1)
+        install_hook_stand_ins()
+        logging.getLogger().addHandler(logging.NullHandler())
+        print_floors(floor, options.rounds)
+        return
     if options.only:
         OPERATIONS[:] = [row for row in OPERATIONS if options.only in row[0]]
     if options.cython and not options.memory:

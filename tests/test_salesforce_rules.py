@@ -1,5 +1,6 @@
 """Recognising a Salesforce page, and the stricter test of a single match there."""
 import pytest
+from hypothesis import HealthCheck, given, settings, strategies as st
 
 from page_fixtures_healing import (  # noqa: F401  (fixtures)
     LocatorDouble,
@@ -40,6 +41,21 @@ def test_recognised_by_address_alone(manager, manager_records, url, expected):
     assert manager._is_salesforce_page(page) is expected
     assert (BODY_CLASS_SCRIPT in page.calls) is not expected
     assert manager_records() == []
+
+
+DOMAIN_PIECES = st.sampled_from(["salesforce.com", "lightning.force.com", "SalesForce.COM",
+                                  "lightning.force.co", "force.com", "s", "l", "İ", "é", "/"])
+
+
+@settings(max_examples=300, deadline=None,
+          suppress_health_check=[HealthCheck.function_scoped_fixture])  # the manager keeps no state here
+@given(st.lists(st.one_of(DOMAIN_PIECES, st.text(max_size=4)), max_size=8).map("".join))
+def test_address_test_is_pythons_lower_and_in(manager, url):
+    # Compared with the expression a Python developer would write.
+    lowered = url.lower()
+    expected = "salesforce.com" in lowered or "lightning.force.com" in lowered
+    page = PageDouble(url=url, body_class="")
+    assert manager._is_salesforce_page(page) is expected
 
 
 @pytest.mark.parametrize(

@@ -113,6 +113,9 @@ inline int truth(PyObject* obj) {
     if (obj == Py_False || obj == Py_None) {
         return 0;
     }
+    if (PyUnicode_CheckExact(obj)) {
+        return PyUnicode_GET_LENGTH(obj) != 0;
+    }
     return PyObject_IsTrue(obj);
 }
 

@@ -116,29 +116,49 @@ int contains_any(PyObject* text, PyObject* const* needles, std::size_t count) {
     return 0;
 }
 
+namespace {
+
+// Whether `word` (ASCII, no capitals) starts at `at` of the ASCII text
+// once the text is lower-cased.
+bool lowered_starts_with(const Py_UCS1* at, const Py_UCS1* word, std::size_t word_length) {
+    for (std::size_t i = 0; i < word_length; ++i) {
+        if (ascii_lower(at[i]) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t count,
                          PyObject* method) {
-    // Room for the lower-cased copy of a short ASCII text, such as an address.
-    constexpr std::size_t room = 512;
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
-    bool in_place = PyUnicode_IS_ASCII(text) && length <= room;
-    for (std::size_t i = 0; in_place && i < count; ++i) {
-        in_place = PyUnicode_IS_ASCII(needles[i]);
+    bool ascii = PyUnicode_IS_ASCII(text);
+    for (std::size_t i = 0; ascii && i < count; ++i) {
+        ascii = PyUnicode_IS_ASCII(needles[i]) && PyUnicode_GET_LENGTH(needles[i]) > 0;
     }
-    if (!in_place) {
+    if (!ascii) {
         Ref lowered = lower(text, method);
         return lowered ? contains_any(lowered.get(), needles, count) : -1;
     }
-    unsigned char lowered[room];
-    const auto* data = static_cast<const Py_UCS1*>(PyUnicode_DATA(text));
-    for (std::size_t i = 0; i < length; ++i) {
-        lowered[i] = static_cast<unsigned char>(ascii_lower(data[i]));
-    }
+    // ASCII letters are all that lower() changes in an ASCII text: one pass
+    // compares the lower-cased text where a needle's first letter is seen.
+    bool first_letters[128] = {};
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes_contain(lowered, length,
-                          static_cast<const unsigned char*>(PyUnicode_DATA(needles[i])),
-                          static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i])))) {
-            return 1;
+        first_letters[PyUnicode_1BYTE_DATA(needles[i])[0]] = true;
+    }
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    const Py_UCS1* data = PyUnicode_1BYTE_DATA(text);
+    for (std::size_t at = 0; at < length; ++at) {
+        if (!first_letters[ascii_lower(data[at])]) {
+            continue;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto word_length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i]));
+            if (word_length <= length - at &&
+                lowered_starts_with(data + at, PyUnicode_1BYTE_DATA(needles[i]), word_length)) {
+                return 1;
+            }
         }
     }
     return 0;

@@ -31,6 +31,13 @@ def text(value):
     return value.encode().decode()
 
 
+def _shared_singleton(obj):
+    """None, the bools and the small ints are the whole interpreter's: from
+    3.12 their counts never move, before that any reference anywhere moves
+    them, so they say nothing about the call."""
+    return obj is None or type(obj) is bool or (type(obj) is int and -5 <= obj <= 256)
+
+
 @dataclass
 class Trial:
     func: Callable
@@ -59,12 +66,13 @@ class Trial:
         """call(func, args, kwargs) -> outcome, judged by judge(outcome) while
         the outcome is alive; then everything is put back. Returns the
         verdict and the watched objects whose reference counts changed."""
-        before = [sys.getrefcount(obj) for obj in self.watched]
+        watched = [obj for obj in self.watched if not _shared_singleton(obj)]
+        before = [sys.getrefcount(obj) for obj in watched]
         verdict = judge(call(self.func, self.args, self.kwargs))
         self.put_back()
         gc.collect(0)
-        after = [sys.getrefcount(obj) for obj in self.watched]
-        changed = [f"{type(obj).__name__} {b}->{a}" for obj, b, a in zip(self.watched, before, after) if a != b]
+        after = [sys.getrefcount(obj) for obj in watched]
+        changed = [f"{type(obj).__name__} {b}->{a}" for obj, b, a in zip(watched, before, after) if a != b]
         return verdict, changed
 
     def put_back(self):
