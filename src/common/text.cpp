@@ -73,12 +73,21 @@ bool bytes_contain(const unsigned char* data, std::size_t length, const unsigned
     if (word_length > length) {
         return false;
     }
+    // Below this many places to try, a plain scan beats calling memchr.
+    constexpr std::size_t short_scan = 64;
     const unsigned char* last = data + (length - word_length);
+    const bool scan = length - word_length < short_scan;
     for (const unsigned char* at = data; at <= last; ++at) {
-        at = static_cast<const unsigned char*>(
-            std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
-        if (at == nullptr) {
-            return false;
+        if (scan) {
+            if (*at != word[0]) {
+                continue;
+            }
+        } else {
+            at = static_cast<const unsigned char*>(
+                std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
+            if (at == nullptr) {
+                return false;
+            }
         }
         std::size_t same = 1;
         while (same < word_length && at[same] == word[same]) {
@@ -116,49 +125,29 @@ int contains_any(PyObject* text, PyObject* const* needles, std::size_t count) {
     return 0;
 }
 
-namespace {
-
-// Whether `word` (ASCII, no capitals) starts at `at` of the ASCII text
-// once the text is lower-cased.
-bool lowered_starts_with(const Py_UCS1* at, const Py_UCS1* word, std::size_t word_length) {
-    for (std::size_t i = 0; i < word_length; ++i) {
-        if (ascii_lower(at[i]) != word[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t count,
                          PyObject* method) {
-    bool ascii = PyUnicode_IS_ASCII(text);
-    for (std::size_t i = 0; ascii && i < count; ++i) {
-        ascii = PyUnicode_IS_ASCII(needles[i]) && PyUnicode_GET_LENGTH(needles[i]) > 0;
+    // Room for the lower-cased copy of a short ASCII text, such as an address.
+    constexpr std::size_t room = 512;
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    bool in_place = PyUnicode_IS_ASCII(text) && length <= room;
+    for (std::size_t i = 0; in_place && i < count; ++i) {
+        in_place = PyUnicode_IS_ASCII(needles[i]);
     }
-    if (!ascii) {
+    if (!in_place) {
         Ref lowered = lower(text, method);
         return lowered ? contains_any(lowered.get(), needles, count) : -1;
     }
-    // ASCII letters are all that lower() changes in an ASCII text: one pass
-    // compares the lower-cased text where a needle's first letter is seen.
-    bool first_letters[128] = {};
-    for (std::size_t i = 0; i < count; ++i) {
-        first_letters[PyUnicode_1BYTE_DATA(needles[i])[0]] = true;
-    }
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    // ASCII letters are all that lower() changes in an ASCII text.
+    unsigned char lowered[room];
     const Py_UCS1* data = PyUnicode_1BYTE_DATA(text);
-    for (std::size_t at = 0; at < length; ++at) {
-        if (!first_letters[ascii_lower(data[at])]) {
-            continue;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto word_length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i]));
-            if (word_length <= length - at &&
-                lowered_starts_with(data + at, PyUnicode_1BYTE_DATA(needles[i]), word_length)) {
-                return 1;
-            }
+    for (std::size_t i = 0; i < length; ++i) {
+        lowered[i] = static_cast<unsigned char>(ascii_lower(data[i]));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes_contain(lowered, length, PyUnicode_1BYTE_DATA(needles[i]),
+                          static_cast<std::size_t>(PyUnicode_GET_LENGTH(needles[i])))) {
+            return 1;
         }
     }
     return 0;

@@ -46,8 +46,9 @@ inline Ref str_method(const char* name) {
 int contains(PyObject* text, PyObject* needle);
 
 // any(needle in text.lower() for needle in needles) for an exact str and
-// needles without capitals; `method` as for lower(). An ASCII text is
-// searched in place; any other goes through lower().
+// needles without capitals; `method` as for lower(). A short ASCII text
+// is lower-cased on the C stack (ASCII letters are all that lower()
+// changes in it); any other goes through lower().
 int lowered_contains_any(PyObject* text, PyObject* const* needles, std::size_t count,
                          PyObject* method);
 

@@ -83,14 +83,12 @@ common::Ref call_step(const State& s, PyObject* self, Name name, Method own,
         return {};
     }
     if (direct > 0) {
-        // The depth check a call through the method object makes.
-        if (Py_EnterRecursiveCall(" while calling a Python object")) {
-            return {};
-        }
-        common::Ref result = common::Ref::steal(
+        // No depth check of its own, unlike a call through the method
+        // object: the class's steps call each other in a fixed chain a few
+        // calls deep, and every call back into Python code is checked
+        // where it enters the interpreter.
+        return common::Ref::steal(
             own(s, self, values.data(), static_cast<Py_ssize_t>(values.size()), nullptr));
-        Py_LeaveRecursiveCall();
-        return result;
     }
     return common::call_method_kw(self, s[name], values, kwnames);
 }

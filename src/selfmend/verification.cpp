@@ -30,6 +30,14 @@ enum class Matches { none, one, several, error };
 
 Matches classify_count(PyObject* count) {
     if (PyLong_CheckExact(count)) {
+#if PY_VERSION_HEX >= 0x030C0000
+        // A count is a small int: its value is read straight off the object.
+        const auto* number = reinterpret_cast<PyLongObject*>(count);
+        if (PyUnstable_Long_IsCompact(number)) {
+            const Py_ssize_t value = PyUnstable_Long_CompactValue(number);
+            return value == 0 ? Matches::none : value == 1 ? Matches::one : Matches::several;
+        }
+#endif
         int overflow = 0;
         const long value = PyLong_AsLongAndOverflow(count, &overflow);
         if (overflow == 0 && (value == 0 || value == 1)) {

@@ -49,14 +49,11 @@ common::Ref call_global_function(PyObject* module, const State& s, Name name, Ow
         PyCFunction_GET_SELF(function.get()) == module &&
         reinterpret_cast<void*>(PyCFunction_GET_FUNCTION(function.get())) ==
             reinterpret_cast<void*>(own)) {
-        // The depth check a call through the function object makes.
-        if (Py_EnterRecursiveCall(" while calling a Python object")) {
-            return {};
-        }
-        Ref result = Ref::steal(own(module, args.begin(), static_cast<Py_ssize_t>(args.size()),
-                                    nullptr));
-        Py_LeaveRecursiveCall();
-        return result;
+        // No depth check of its own, as in the manager's steps: the hooks
+        // call their own functions one level deep, and every call back
+        // into Python code is checked where it enters the interpreter.
+        return Ref::steal(
+            own(module, args.begin(), static_cast<Py_ssize_t>(args.size()), nullptr));
     }
     return common::call(function.get(), args);
 }
