@@ -1,7 +1,9 @@
-/* The calls into Python code that two benchmark rows cannot avoid, and
- * nothing else: no checks, no messages, no logging, every name built once
- * and every call through vectorcall. What is left of the build's time
- * above these is its own work. Built and loaded by call_floor.py. */
+/* The least work four benchmark rows must do, and nothing else: for the
+ * two call-bound rows, the calls into Python code they cannot avoid (no
+ * checks, no messages, no logging, every name built once and every call
+ * through vectorcall); for the report entries, the messages joined and the
+ * dicts built. What is left of the build's time above these is its own
+ * work. Built and loaded by call_floor.py. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -118,7 +120,77 @@ static PyObject *step_hooks(PyObject *module, PyObject *const *args, Py_ssize_t 
     Py_RETURN_NONE;
 }
 
+/* get_healing_report_entries over a list of log entries: per entry, its
+ * message joined from the fixed pieces and its two selectors, and a new
+ * dict of seven items. `keys`: the seven output keys, then "success",
+ * "original_selector", "suggested_selector" and the four copied keys as read;
+ * `texts`: the type, the two statuses, then three message pieces for a
+ * healing and three for a failure. */
+static PyObject *report_entries(PyObject *module, PyObject *const *args, Py_ssize_t nargs) {
+    (void)module;
+    if (nargs != 3 || !PyList_CheckExact(args[0]) || !PyTuple_CheckExact(args[1]) ||
+        PyTuple_GET_SIZE(args[1]) != 14 || !PyTuple_CheckExact(args[2]) ||
+        PyTuple_GET_SIZE(args[2]) != 9) {
+        PyErr_SetString(PyExc_TypeError, "report_entries(log, keys, texts)");
+        return NULL;
+    }
+    PyObject *log = args[0], *keys = args[1], *texts = args[2];
+    PyObject *empty = PyUnicode_New(0, 0);
+    PyObject *entries = PyList_New(PyList_GET_SIZE(log));
+    if (empty == NULL || entries == NULL) {
+        Py_XDECREF(empty);
+        Py_XDECREF(entries);
+        return NULL;
+    }
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(log); ++i) {
+        PyObject *entry = PyList_GET_ITEM(log, i);
+        PyObject *success = PyDict_GetItemWithError(entry, PyTuple_GET_ITEM(keys, 7));
+        PyObject *original = PyDict_GetItemWithError(entry, PyTuple_GET_ITEM(keys, 8));
+        PyObject *suggested = PyDict_GetItemWithError(entry, PyTuple_GET_ITEM(keys, 9));
+        if (success == NULL || original == NULL || suggested == NULL) {
+            goto failed;
+        }
+        const int healed = PyObject_IsTrue(success);
+        const Py_ssize_t piece = healed ? 3 : 6;
+        PyObject *parts = PyTuple_Pack(5, PyTuple_GET_ITEM(texts, piece), original,
+                                       PyTuple_GET_ITEM(texts, piece + 1), suggested,
+                                       PyTuple_GET_ITEM(texts, piece + 2));
+        PyObject *message = parts != NULL ? PyUnicode_Join(empty, parts) : NULL;
+        Py_XDECREF(parts);
+        PyObject *dict = message != NULL ? _PyDict_NewPresized(7) : NULL;
+        if (dict == NULL) {
+            Py_XDECREF(message);
+            goto failed;
+        }
+        PyObject *values[7] = {PyTuple_GET_ITEM(texts, 0), PyTuple_GET_ITEM(texts, healed ? 1 : 2),
+                               message};
+        for (Py_ssize_t k = 3; k < 7; ++k) {
+            values[k] = PyDict_GetItemWithError(entry, PyTuple_GET_ITEM(keys, 7 + k));
+        }
+        int ok = 1;
+        for (Py_ssize_t k = 0; k < 7 && ok; ++k) {
+            ok = values[k] != NULL && PyDict_SetItem(dict, PyTuple_GET_ITEM(keys, k), values[k]) == 0;
+        }
+        Py_DECREF(message);
+        if (!ok) {
+            Py_DECREF(dict);
+            goto failed;
+        }
+        PyList_SET_ITEM(entries, i, dict);
+    }
+    Py_DECREF(empty);
+    return entries;
+failed:
+    Py_DECREF(empty);
+    Py_DECREF(entries);
+    if (!PyErr_Occurred()) {
+        PyErr_SetString(PyExc_KeyError, "an entry lacks a key");
+    }
+    return NULL;
+}
+
 static PyMethodDef methods[] = {
+    {"report_entries", (PyCFunction)(void (*)(void))report_entries, METH_FASTCALL, NULL},
     {"verify_one_match", (PyCFunction)(void (*)(void))verify_one_match, METH_FASTCALL, NULL},
     {"step_hooks", (PyCFunction)(void (*)(void))step_hooks, METH_FASTCALL, NULL},
     {NULL, NULL, 0, NULL},

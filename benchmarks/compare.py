@@ -6,7 +6,7 @@ prints the speed-up of each (Python time / build time) and the worst.
     .venv/bin/python benchmarks/compare.py --memory   # heap and RSS flatness
     .venv/bin/python benchmarks/compare.py --cython   # plus python_twins.py compiled with Cython
     .venv/bin/python benchmarks/compare.py --only _verify   # just the matching rows
-    .venv/bin/python benchmarks/compare.py --floor    # two call-bound rows against their calls alone
+    .venv/bin/python benchmarks/compare.py --floor    # four rows against the least work they must do
 
 With --cython, python_twins.py is compiled unchanged with Cython (default
 directives, and again with the usual speed directives; cython_twins.py) and
@@ -23,6 +23,7 @@ import contextlib
 import gc
 import logging
 import os
+import re
 import resource
 import statistics
 import sys
@@ -155,14 +156,29 @@ def op_clean(kind):
     return lambda: manager._call_gemini("prompt")
 
 
+# The prompts are asked for with their keywords spelled out, as the healing
+# loop asks for them: a call with **CONTEXT would time the unpacking of a
+# dict, which a Python function binds for free and a C method does not.
 def op_prompt(kind):
     manager = managers(kind)
-    return lambda: manager._build_prompt(**CONTEXT)
+    (failed_selector, element_name, action_context, step_text, scenario_name, feature_name,
+     page_url, page_title, html_content) = CONTEXT.values()
+    return lambda: manager._build_prompt(
+        failed_selector=failed_selector, element_name=element_name,
+        action_context=action_context, step_text=step_text, scenario_name=scenario_name,
+        feature_name=feature_name, page_url=page_url, page_title=page_title,
+        html_content=html_content)
 
 
 def op_retry(kind):
     manager = managers(kind)
-    return lambda: manager._build_retry_prompt(**CONTEXT, failed_attempts=REJECTED)
+    (failed_selector, element_name, action_context, step_text, scenario_name, feature_name,
+     page_url, page_title, html_content) = CONTEXT.values()
+    return lambda: manager._build_retry_prompt(
+        failed_selector=failed_selector, element_name=element_name,
+        action_context=action_context, step_text=step_text, scenario_name=scenario_name,
+        feature_name=feature_name, page_url=page_url, page_title=page_title,
+        html_content=html_content, failed_attempts=REJECTED)
 
 
 def op_cache_hit(kind):
@@ -395,37 +411,76 @@ def memory():
     return lines
 
 
+def marked(name):
+    return f"\ue000{name}\ue001"
+
+
+def prompt_pieces():
+    """The first prompt as the pieces a bare join would put together: the
+    build's fixed texts with CONTEXT's values between them."""
+    text = selfmend.SelfHealingManager()._build_prompt(**{name: marked(name) for name in CONTEXT})
+    return [CONTEXT[piece[1:-1]] if piece.startswith("\ue000") else piece
+            for piece in re.split("(\ue000\\w+\ue001)", text)]
+
+
+REPORT_KEYS = ("type", "status", "message", "step", "scenario", "feature", "timestamp",
+               "success", "original_selector", "suggested_selector")
+
+
+def report_texts():
+    """The fixed texts of the report entries, taken from the build: the
+    type, the two statuses and each message's three pieces."""
+    manager = selfmend.SelfHealingManager()
+    manager.healing_log = [dict(log_entries(1)[0], success=success,
+                                original_selector=marked("o"), suggested_selector=marked("s"))
+                           for success in (True, False)]
+    healed, failed = manager.get_healing_report_entries()
+    pieces = [tuple(re.split("\ue000\\w\ue001", entry["message"])) for entry in (healed, failed)]
+    return (healed["type"], healed["status"], failed["status"], *pieces[0], *pieces[1])
+
+
 def floor_rows(floor):
-    """(name, build, plain Python, calls alone) for the rows whose time is
-    mostly calls into Python code; the same stand-ins as their rows."""
+    """(name, build, plain Python, least work) for the rows whose time is
+    mostly calls into Python code or copying; the same inputs as their rows."""
     manager = managers(selfmend.SelfHealingManager)
     page = Page({"#save": 1})
     context, step = Context(), Named("hago click en el botón Guardar")
     action = stephook._infer_action_from_step(step.name)
     plugins = stephook.__dict__["_plugin_manager"]
+    pieces = prompt_pieces()
+    log, texts = log_entries(2000), report_texts()
     return [
         ("_verify_selector, one match", op_verify(selfmend.SelfHealingManager),
          op_verify(python_twins.SelfHealingManager),
          lambda: floor.verify_one_match(manager, page, "#save")),
         ("before_step + after_step", op_step_hooks(stephook), op_step_hooks(python_twins),
          lambda: floor.step_hooks(context, step, action, plugins, no_soft_assertions)),
+        ("_build_prompt, 15,000 chars", op_prompt(selfmend.SelfHealingManager),
+         op_prompt(python_twins.SelfHealingManager), lambda: "".join(pieces)),
+        ("get_healing_report_entries, 2,000", op_report(selfmend.SelfHealingManager),
+         op_report(python_twins.SelfHealingManager),
+         lambda: floor.report_entries(log, REPORT_KEYS + ("step", "scenario", "feature",
+                                                           "timestamp"), texts)),
     ]
 
 
 def print_floors(floor, rounds):
     print(f"Python {sys.version.split()[0]}, medians of interleaved rounds")
-    print(f"| {'operation':30} | plain Python | this build | calls alone | build over floor |")
-    print(f"|{'-' * 32}|--------------|------------|-------------|------------------|")
+    print(f"| {'operation':34} | plain Python | this build |  least work | build over it |")
+    print(f"|{'-' * 36}|--------------|------------|-------------|---------------|")
     for name, build, python, calls in floor_rows(floor):
+        if build() != calls():
+            raise SystemExit(f"{name}: the build and its least work disagree")
         loops = calibrate(python)
         times = [[], [], []]
         for _ in range(rounds):
             for samples, function in zip(times, (python, build, calls)):
                 samples.append(per_call(function, loops))
         python_ns, build_ns, floor_ns = (statistics.median(samples) for samples in times)
-        print(f"| {name:30} | {show(python_ns):>12} | {show(build_ns):>10} | "
-              f"{show(floor_ns):>11} | {show(build_ns - floor_ns):>16} |")
-    print("calls alone: only the calls into the stand-ins' Python code, from C (call_floor.c)")
+        print(f"| {name:34} | {show(python_ns):>12} | {show(build_ns):>10} | "
+              f"{show(floor_ns):>11} | {(build_ns - floor_ns) / floor_ns:>+12.0%} |")
+    print("least work: only the calls into the stand-ins' Python code, the bare join of the "
+          "prompt's pieces, the report's dicts built in C (call_floor.py)")
 
 
 def main():
@@ -437,8 +492,8 @@ def main():
     parser.add_argument("--only", metavar="TEXT",
                         help="time only the operations whose name contains TEXT")
     parser.add_argument("--floor", action="store_true",
-                        help="time the rows made mostly of calls into Python code against "
-                             "those calls alone")
+                        help="time the rows bound by calls into Python code or by copying "
+                             "against the least work they must do")
     options = parser.parse_args()
     if options.floor:
         import call_floor
