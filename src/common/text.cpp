@@ -73,21 +73,12 @@ bool bytes_contain(const unsigned char* data, std::size_t length, const unsigned
     if (word_length > length) {
         return false;
     }
-    // Below this many places to try, a plain scan beats calling memchr.
-    constexpr std::size_t short_scan = 64;
     const unsigned char* last = data + (length - word_length);
-    const bool scan = length - word_length < short_scan;
     for (const unsigned char* at = data; at <= last; ++at) {
-        if (scan) {
-            if (*at != word[0]) {
-                continue;
-            }
-        } else {
-            at = static_cast<const unsigned char*>(
-                std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
-            if (at == nullptr) {
-                return false;
-            }
+        at = static_cast<const unsigned char*>(
+            std::memchr(at, word[0], static_cast<std::size_t>(last - at) + 1));
+        if (at == nullptr) {
+            return false;
         }
         std::size_t same = 1;
         while (same < word_length && at[same] == word[same]) {
