@@ -8,16 +8,16 @@
 namespace selfmend {
 
 bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected) {
-    State::FoundOn& found = s.type_lookups[static_cast<std::size_t>(name)];
-    if (type->tp_version_tag != 0 && found.type == type &&
-        found.version == type->tp_version_tag) {
+    State::FoundOn& memo = s.type_lookups[static_cast<std::size_t>(name)];
+    if (type->tp_version_tag != 0 && memo.type == type &&
+        memo.version == type->tp_version_tag && memo.found == expected) {
         return true;
     }
     if (_PyType_Lookup(type, s[name]) != expected) {
         return false;
     }
     // The look-up gives the type a tag when it has none and can have one.
-    found = {type, type->tp_version_tag};
+    memo = {type, type->tp_version_tag, expected};
     return true;
 }
 

@@ -17,9 +17,9 @@ using Method = PyObject* (*)(const State& s, PyObject* self, PyObject* const* ar
                              Py_ssize_t nargs, PyObject* kwnames);
 
 // Whether the type's MRO gives `expected` for the name (a borrowed
-// object, or null for nothing): remembered per name under the type's
-// version tag, so each name must always be asked with the same `expected`
-// (the class's own method for a method name, null for an attribute).
+// object, or null for nothing), remembered per name under the type's
+// version tag. A type's non-zero tag changes whenever anything along its
+// MRO does (the interpreter's own attribute caches rely on the same).
 bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected);
 
 // self.<name> for a plain attribute of the manager: read straight from

@@ -223,11 +223,12 @@ struct State {
     // The class's own method for each name that is one (else null).
     common::ObjectTable<Name, static_cast<std::size_t>(Name::table_size)> own_methods;
     // For each name, the type and version tag under which a look-up along
-    // the MRO last gave what was expected (zeroed with the module state):
-    // a memo, so mutable.
+    // the MRO last gave `found` (zeroed with the module state): a memo, so
+    // mutable. `found` is borrowed and only ever compared.
     struct FoundOn {
         PyTypeObject* type;
         unsigned int version;
+        PyObject* found;
     };
     mutable FoundOn type_lookups[static_cast<std::size_t>(Name::table_size)];
 
