@@ -41,11 +41,20 @@ class Reference:
         trial.put_back()
 
 
+def lost_by_the_interpreter(error):
+    """3.11 returns from a call of a Python function whose frame it could
+    not allocate without setting MemoryError (3.12 sets it); the caller then
+    sees this SystemError, which is the interpreter's doing."""
+    return (sys.version_info < (3, 12) and isinstance(error, SystemError)
+            and str(error).endswith("returned NULL without setting an exception"))
+
+
 def judge(trial, reference, outcome):
     """None when the outcome is one a failed allocation may have; else what is wrong."""
     fired, _, result, error = outcome
     if error is not None:
-        if (fired and isinstance(error, MemoryError)) or raised(error) == reference.error:
+        out_of_memory = isinstance(error, MemoryError) or lost_by_the_interpreter(error)
+        if (fired and out_of_memory) or raised(error) == reference.error:
             return None
         return raised(error)
     if reference.error is not None:
