@@ -70,29 +70,41 @@ CallStack::~CallStack() {
     }
 }
 
-Ref call_kw(PyObject* callable, std::span<PyObject* const> values, PyObject* kwnames) {
-    // Slot 0 stays free so the callee may use PY_VECTORCALL_ARGUMENTS_OFFSET.
-    CallStack stack(1 + values.size());
+namespace {
+
+// `vectorcall(args, nargsf)` over obj (unless null) and then the values,
+// the last of them by keyword when kwnames is given. Slot 0 of the array
+// stays free so the callee may use PY_VECTORCALL_ARGUMENTS_OFFSET.
+template <typename Vectorcall>
+Ref call_on_stack(PyObject* obj, std::span<PyObject* const> values, PyObject* kwnames,
+                  Vectorcall vectorcall) {
+    const std::size_t first = obj != nullptr ? 2 : 1;
+    CallStack stack(first + values.size());
     if (!stack.ok()) {
         return {};
     }
-    std::copy(values.begin(), values.end(), stack.data() + 1);
+    if (obj != nullptr) {
+        stack.data()[1] = obj;
+    }
+    std::copy(values.begin(), values.end(), stack.data() + first);
     const std::size_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
-    const std::size_t nargs = (values.size() - keywords) | PY_VECTORCALL_ARGUMENTS_OFFSET;
-    return Ref::steal(PyObject_Vectorcall(callable, stack.data() + 1, nargs, kwnames));
+    const std::size_t positional = first - 1 + values.size() - keywords;
+    return Ref::steal(vectorcall(stack.data() + 1, positional | PY_VECTORCALL_ARGUMENTS_OFFSET));
+}
+
+}  // namespace
+
+Ref call_kw(PyObject* callable, std::span<PyObject* const> values, PyObject* kwnames) {
+    return call_on_stack(nullptr, values, kwnames, [&](PyObject* const* args, std::size_t nargsf) {
+        return PyObject_Vectorcall(callable, args, nargsf, kwnames);
+    });
 }
 
 Ref call_method_kw(PyObject* obj, PyObject* name, std::span<PyObject* const> values,
                    PyObject* kwnames) {
-    CallStack stack(2 + values.size());
-    if (!stack.ok()) {
-        return {};
-    }
-    stack.data()[1] = obj;
-    std::copy(values.begin(), values.end(), stack.data() + 2);
-    const std::size_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
-    const std::size_t nargs = (1 + values.size() - keywords) | PY_VECTORCALL_ARGUMENTS_OFFSET;
-    return Ref::steal(PyObject_VectorcallMethod(name, stack.data() + 1, nargs, kwnames));
+    return call_on_stack(obj, values, kwnames, [&](PyObject* const* args, std::size_t nargsf) {
+        return PyObject_VectorcallMethod(name, args, nargsf, kwnames);
+    });
 }
 
 LoadedMethod load_method(PyObject* obj, PyObject* name) {
@@ -110,18 +122,11 @@ LoadedMethod load_method(PyObject* obj, PyObject* name) {
 
 Ref call_loaded_kw(const LoadedMethod& method, PyObject* obj, std::span<PyObject* const> values,
                    PyObject* kwnames) {
-    if (!method.unbound) {
-        return call_kw(method.callable.get(), values, kwnames);
-    }
-    CallStack stack(2 + values.size());
-    if (!stack.ok()) {
-        return {};
-    }
-    stack.data()[1] = obj;
-    std::copy(values.begin(), values.end(), stack.data() + 2);
-    const std::size_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
-    const std::size_t nargs = (1 + values.size() - keywords) | PY_VECTORCALL_ARGUMENTS_OFFSET;
-    return Ref::steal(PyObject_Vectorcall(method.callable.get(), stack.data() + 1, nargs, kwnames));
+    PyObject* callable = method.callable.get();
+    return call_on_stack(method.unbound ? obj : nullptr, values, kwnames,
+                         [&](PyObject* const* args, std::size_t nargsf) {
+                             return PyObject_Vectorcall(callable, args, nargsf, kwnames);
+                         });
 }
 
 Ref call_named(PyObject* callable, std::initializer_list<PyObject*> args,
