@@ -23,15 +23,15 @@ bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* 
 
 namespace {
 
-// The instance dict of a manager whose class keeps generic attribute
-// access over that dict (else null): subclasses may replace either.
-PyObject* plain_instance_dict(PyObject* self, getattrofunc getattro, setattrofunc setattro) {
-    PyTypeObject* type = Py_TYPE(self);
-    if ((getattro != nullptr && type->tp_getattro != getattro) ||
-        (setattro != nullptr && type->tp_setattro != setattro) ||
-        type->tp_dictoffset != offsetof(common::DictObject, dict)) {
-        return nullptr;
-    }
+// Whether the manager's class keeps generic attribute access (reading,
+// or writing) over the instance dict: subclasses may replace either.
+bool plain_attributes(PyTypeObject* type, getattrofunc getattro, setattrofunc setattro) {
+    return (getattro == nullptr || type->tp_getattro == getattro) &&
+           (setattro == nullptr || type->tp_setattro == setattro) &&
+           type->tp_dictoffset == offsetof(common::DictObject, dict);
+}
+
+PyObject* instance_dict(PyObject* self) {
     return reinterpret_cast<common::DictObject*>(self)->dict;
 }
 
@@ -40,13 +40,12 @@ PyObject* plain_instance_dict(PyObject* self, getattrofunc getattro, setattrofun
 int is_own_method(const State& s, PyObject* self, Name name) {
     PyTypeObject* type = Py_TYPE(self);
     PyObject* own = s.own_methods[name];
-    if (own == nullptr || type->tp_getattro != PyObject_GenericGetAttr ||
-        type->tp_dictoffset != offsetof(common::DictObject, dict) ||
+    if (own == nullptr || !plain_attributes(type, PyObject_GenericGetAttr, nullptr) ||
         !type_lookup_gives(s, type, name, own)) {
         return 0;
     }
     // A method descriptor is not a data descriptor: the instance dict wins.
-    PyObject* dict = reinterpret_cast<common::DictObject*>(self)->dict;
+    PyObject* dict = instance_dict(self);
     if (dict == nullptr) {
         return 1;
     }
@@ -55,7 +54,8 @@ int is_own_method(const State& s, PyObject* self, Name name) {
 }
 
 common::Ref own_attribute(const State& s, PyObject* self, Name name) {
-    PyObject* dict = plain_instance_dict(self, PyObject_GenericGetAttr, nullptr);
+    const bool plain = plain_attributes(Py_TYPE(self), PyObject_GenericGetAttr, nullptr);
+    PyObject* dict = plain ? instance_dict(self) : nullptr;
     if (dict != nullptr && type_lookup_gives(s, Py_TYPE(self), name, nullptr)) {
         PyObject* value = PyDict_GetItemWithError(dict, s[name]);
         if (value != nullptr) {
@@ -69,7 +69,8 @@ common::Ref own_attribute(const State& s, PyObject* self, Name name) {
 }
 
 bool set_own_attribute(const State& s, PyObject* self, Name name, PyObject* value) {
-    PyObject* dict = plain_instance_dict(self, nullptr, PyObject_GenericSetAttr);
+    const bool plain = plain_attributes(Py_TYPE(self), nullptr, PyObject_GenericSetAttr);
+    PyObject* dict = plain ? instance_dict(self) : nullptr;
     if (dict != nullptr && type_lookup_gives(s, Py_TYPE(self), name, nullptr)) {
         return PyDict_SetItem(dict, s[name], value) == 0;
     }
