@@ -64,8 +64,13 @@ def _merge(args) -> int:
     from .core.healing_report import merge_folders
     try:
         path = merge_folders(args.sources, args.out, args.root)
-    except (OSError, ValueError) as error:
-        print(f"error: {error}", file=sys.stderr)
+    except (OSError, ValueError) as error:  # a malformed report is a ValueError naming its file
+        print(f"error: {_one_line(error)}", file=sys.stderr)
         return 2
     print(f"Merged self-healing report: {path.resolve()}")
     return 0
+
+
+def _one_line(error: Exception) -> str:
+    from .core.healing_report.safe_text import visible
+    return visible(" ".join(str(error).split()))

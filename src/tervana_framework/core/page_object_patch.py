@@ -74,7 +74,7 @@ def render_patch(changes: list[SelectorChange], root: Path | str = ".") -> str:
             after = patched_text(path.suffix, before, file_changes)
         except _FILE_PROBLEMS as error:
             for change in file_changes:
-                change.status, change.note = "skipped", str(error)
+                change.status, change.note = "skipped", problem_of(error)
             continue
         label = _label(file, root)
         parts.extend(difflib.unified_diff(before.splitlines(keepends=True), after.splitlines(keepends=True),
@@ -97,7 +97,20 @@ def write_back(changes: list[SelectorChange], root: Path | str = ".") -> None:
                     change.status = "written"
         except _FILE_PROBLEMS as error:
             for change in file_changes:
-                change.status, change.note = "skipped", str(error)
+                change.status, change.note = "skipped", problem_of(error)
+
+
+def problem_of(error: Exception) -> str:
+    """What is wrong with a file, without quoting its lines (they may end up in a report)."""
+    if isinstance(error, yaml.MarkedYAMLError) and error.problem_mark is not None:
+        return f"not valid YAML: {error.problem} (line {error.problem_mark.line + 1})"
+    if isinstance(error, yaml.YAMLError):
+        return "not valid YAML"
+    if isinstance(error, json.JSONDecodeError):
+        return f"not valid JSON: {error.msg} (line {error.lineno})"
+    if isinstance(error, UnicodeDecodeError):
+        return f"not UTF-8 text (byte {error.start})"
+    return str(error)
 
 
 def patched_text(suffix: str, text: str, changes: list[SelectorChange]) -> str:

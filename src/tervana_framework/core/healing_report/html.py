@@ -1,12 +1,12 @@
 """The report as one self-contained HTML page (inline CSS, no scripts, no network).
 
-Every value is HTML-escaped. Pictures and traces are linked by their paths relative to the
-report's folder, so the page works wherever the folder is copied.
+Every value is escaped for where it goes (safe_text): text, attribute or link. Pictures and
+traces are linked by their paths relative to the report's folder, so the page works wherever
+the folder is copied; a path that leads anywhere else is shown, never linked. Long values wrap.
 """
 
-from html import escape
-
 from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
+from . import safe_text
 
 _CSS = """
 :root { --ink:#1f2937; --muted:#6b7280; --line:#e5e7eb; --ok:#047857; --ok-bg:#d1fae5;
@@ -30,21 +30,28 @@ table { width:100%; border-collapse:collapse; background:#fff; border-radius:10p
         box-shadow:0 1px 2px rgba(0,0,0,.06); }
 th { text-align:left; font-size:12px; text-transform:uppercase; letter-spacing:.04em; color:var(--muted);
      background:#f9fafb; padding:10px 12px; border-bottom:1px solid var(--line); }
-td { padding:10px 12px; border-bottom:1px solid var(--line); vertical-align:top; }
+td { padding:10px 12px; border-bottom:1px solid var(--line); vertical-align:top; overflow-wrap:anywhere; }
+header p, .muted, .banner, details li { overflow-wrap:anywhere; }
 tr:last-child td { border-bottom:none; }
 code { font:12px/1.4 ui-monospace,SFMono-Regular,Menlo,monospace; background:#f3f4f6; padding:2px 6px;
        border-radius:4px; word-break:break-all; }
-.badge { display:inline-block; padding:2px 10px; border-radius:999px; font-size:12px; font-weight:600; white-space:nowrap; }
+.badge { display:inline-block; padding:2px 10px; border-radius:999px; font-size:12px; font-weight:600;
+         overflow-wrap:anywhere; }
+.wide { overflow-x:auto; }
 .badge.healed, .badge.passed { color:var(--ok); background:var(--ok-bg); }
 .badge.no_suggestion, .badge.failed { color:var(--bad); background:var(--bad-bg); }
 .badge.refused, .badge.unknown { color:var(--warn); background:var(--warn-bg); }
 .muted { color:var(--muted); font-size:12px; }
 .arrow { color:var(--muted); padding:0 4px; }
 #attempts td:nth-child(3), #attempts td:nth-child(4) { min-width:150px; }
-img.element { max-width:220px; max-height:90px; border:1px solid var(--line); border-radius:4px; background:#fff; }
+/* A wide element keeps its height and shows its left part; the link opens the whole picture. */
+a.thumb { display:inline-block; max-width:260px; overflow:hidden; border:1px solid var(--line); border-radius:4px;
+          background:#fff; vertical-align:top; }
+a.thumb img { display:block; max-height:90px; width:auto; height:auto; max-width:none; }
 details summary { cursor:pointer; color:var(--accent); font-size:12px; }
 details ol { margin:4px 0 0; padding-left:18px; font-size:12px; }
 pre.diff { background:#111827; color:#e5e7eb; border-radius:10px; padding:16px; overflow:auto;
+           white-space:pre-wrap; overflow-wrap:anywhere;
            font:12px/1.5 ui-monospace,SFMono-Regular,Menlo,monospace; }
 pre.diff .add { color:#86efac; } pre.diff .del { color:#fca5a5; } pre.diff .hunk { color:#93c5fd; }
 .empty { background:#fff; border-radius:10px; padding:32px; text-align:center; color:var(--muted); }
@@ -101,12 +108,12 @@ def _attempts(attempts: list[dict]) -> str:
     if not attempts:
         return '<div class="empty">No selector needed healing in this run.</div>'
     head = "".join(f"<th>{name}</th>" for name in _ATTEMPT_COLUMNS)
-    return (f'<table id="attempts"><thead><tr>{head}</tr></thead>'
-            f"<tbody>{''.join(map(_attempt_row, attempts))}</tbody></table>")
+    return (f'<div class="wide"><table id="attempts"><thead><tr>{head}</tr></thead>'
+            f"<tbody>{''.join(map(_attempt_row, attempts))}</tbody></table></div>")
 
 
 def _attempt_row(attempt: dict) -> str:
-    outcome = attempt["outcome"]
+    outcome = _known(attempt["outcome"], _OUTCOME_LABELS)
     where = (f"<code>{_e(attempt['page_object_file'])}</code><span class=\"arrow\">→</span>"
              f"<b>{_e(attempt['page_object_key'])}</b>" if attempt["page_object_file"]
              else f"<b>{_e(attempt['element'])}</b><div class=\"muted\">called the healing manager directly</div>")
@@ -114,25 +121,27 @@ def _attempt_row(attempt: dict) -> str:
     if attempt.get("reason"):
         new += f'<div class="muted">{_e(attempt["reason"])}</div>'
     cells = [
-        f'<span class="badge {outcome}">{_OUTCOME_LABELS.get(outcome, _e(outcome))}</span>'
+        f'<span class="badge {outcome}">{_OUTCOME_LABELS.get(outcome, _e(attempt["outcome"]))}</span>'
         f'<div class="muted">{_e(attempt["source"])}</div>',
         where,
         f"<code>{_e(attempt['original_selector'])}</code>",
-        new + _suggestions(attempt.get("suggestions") or [], attempt["source"]),
+        new + _suggestions(attempt.get("suggestions") or [], attempt["source"], outcome),
         _e(attempt["step"]),
         _e(attempt["scenario"]),
         _e(attempt["feature"]),
         _scenario_result(attempt["scenario_passed"]) + f'<div class="muted">{_e(_when(attempt["timestamp"]))}</div>',
-        _picture(attempt.get("screenshot")),
+        _picture(attempt.get("screenshot"), f"the element {_element_name(attempt)} after healing"),
     ]
     return f'<tr class="attempt {outcome}">' + "".join(f"<td>{cell}</td>" for cell in cells) + "</tr>"
 
 
-def _suggestions(suggestions: list[dict], source: str) -> str:
+def _suggestions(suggestions: list[dict], source: str, outcome: str) -> str:
     if not suggestions:
         return ""
+    # The guard refuses what the page accepted: such a suggestion was found, never verified.
+    found = "found on the page, refused by the guard" if outcome == REFUSED else "verified"
     items = "".join(f"<li><code>{_e(s['suggested_selector'])}</code> "
-                    f"{'verified' if s['success'] else 'rejected on the page'}</li>" for s in suggestions)
+                    f"{found if s['success'] else 'rejected on the page'}</li>" for s in suggestions)
     # A memory healing or a replay is in the manager's log too, but no AI was asked for it.
     what = "AI suggestion(s)" if source == AI else "selector(s)"
     return f"<details><summary>{len(suggestions)} {what} tried</summary><ol>{items}</ol></details>"
@@ -143,10 +152,13 @@ def _scenario_result(passed) -> str:
     return f'<span class="badge {kind}">{label}</span>'
 
 
-def _picture(path) -> str:
+def _picture(path, alt: str) -> str:
     if not path:
         return '<span class="muted">—</span>'
-    return f'<a href="{_e(path)}"><img class="element" src="{_e(path)}" alt="healed element"></a>'
+    href = safe_text.link(path)
+    if href is None:
+        return _not_linked(path)
+    return f'<a class="thumb" href="{href}"><img class="element" src="{href}" alt="{_e(alt)}"></a>'
 
 
 def _patch(page_objects: dict) -> str:
@@ -157,13 +169,13 @@ def _patch(page_objects: dict) -> str:
     items = "".join(
         f"<tr><td><code>{_e(c['file'])}</code><span class=\"arrow\">→</span><b>{_e(c['key'])}</b></td>"
         f"<td><code>{_e(c['old'])}</code><span class=\"arrow\">→</span><code>{_e(c['new'])}</code></td>"
-        f"<td>{_e(state.get(c['status'], 'skipped: ' + c.get('note', '')))}</td></tr>" for c in changes)
+        f"<td>{_e(state.get(c.get('status'), f"skipped: {c.get('note', '')}"))}</td></tr>" for c in changes)
     hint = ("SELF_HEALING_AUTO_UPDATE_POM=true wrote these changes." if page_objects.get("auto_update")
             else "Apply it from the project folder with <code>git apply</code> or <code>patch -p1</code>, "
                  "or set SELF_HEALING_AUTO_UPDATE_POM=true to have the run write it.")
     diff = page_objects.get("patch") or ""
-    download = (f' <a href="{_e(page_objects["patch_file"])}" id="patch-file">Download the patch</a>.'
-                if page_objects.get("patch_file") else "")
+    patch_href = safe_text.link(page_objects.get("patch_file"))
+    download = f' <a href="{patch_href}" id="patch-file">Download the patch</a>.' if patch_href else ""
     return ("<h2>Page-object patch</h2>"
             f'<p class="muted">Healings whose scenario passed. {hint}{download}</p>'
             '<table id="changes"><thead><tr><th>Page object</th><th>Selector</th><th>State</th></tr></thead>'
@@ -185,7 +197,7 @@ def _failures(failures: list[dict]) -> str:
         return ""
     rows = "".join(
         f"<tr><td>{_e(f['scenario'])}</td><td>{_e(f['feature'])}</td>"
-        f"<td>{_picture(f.get('screenshot'))}</td>"
+        f"<td>{_picture(f.get('screenshot'), 'the page when the scenario ' + str(f['scenario']) + ' failed')}</td>"
         f"<td>{_link(f.get('trace'), 'trace')}"
         + ('<div class="muted">open with: playwright show-trace</div>' if f.get("trace") else "")
         + "</td></tr>" for f in failures)
@@ -203,7 +215,23 @@ def _runs(runs: list[dict]) -> str:
 
 
 def _link(path, label: str) -> str:
-    return f'<a href="{_e(path)}">{_e(label)}</a>' if path else '<span class="muted">—</span>'
+    if not path:
+        return '<span class="muted">—</span>'
+    href = safe_text.link(path)
+    return f'<a href="{href}">{_e(label)}</a>' if href else _not_linked(path)
+
+
+def _not_linked(path) -> str:
+    return f'<span class="muted">not a file of the report folder: <code>{_e(path)}</code></span>'
+
+
+def _known(value, names) -> str:
+    """A class name only from the report's own words."""
+    return value if isinstance(value, str) and value in names else "unknown"
+
+
+def _element_name(attempt: dict) -> str:
+    return attempt["page_object_key"] or attempt["element"]
 
 
 def _when(timestamp) -> str:
@@ -211,5 +239,4 @@ def _when(timestamp) -> str:
     return str(timestamp or "")[:19].replace("T", " ")
 
 
-def _e(value) -> str:
-    return escape("" if value is None else str(value), quote=True)
+_e = safe_text.attribute  # right in text and in quoted attributes alike
