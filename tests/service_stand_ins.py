@@ -17,6 +17,7 @@ class Scripted:
     body: bytes = b"{}"
     headers: dict = field(default_factory=dict)
     delay_s: float = 0.0
+    trickle_s: float = 0.0  # the body sent one byte at a time, this long apart
 
 
 @dataclass
@@ -57,7 +58,13 @@ class StandIn:
                         self.send_header(name, value)
                     self.send_header("Content-Length", str(len(reply.body)))
                     self.end_headers()
-                    self.wfile.write(reply.body)
+                    if not reply.trickle_s:
+                        self.wfile.write(reply.body)
+                    for index in range(len(reply.body) if reply.trickle_s else 0):
+                        self.wfile.write(reply.body[index:index + 1])
+                        self.wfile.flush()
+                        if stand_in._closing.wait(reply.trickle_s):
+                            return
                 except (BrokenPipeError, ConnectionResetError):
                     pass  # the client gave up waiting: what a time-out test wants
 

@@ -4,6 +4,7 @@ import json
 import logging
 import re
 import socket
+import time
 
 import anthropic  # noqa: F401 - the wire tests need every client: pip install -e '.[test,all]'
 import google.genai  # noqa: F401
@@ -322,3 +323,88 @@ def test_a_behave_run_heals_through_the_service_and_reports_its_tokens(use, stan
     assert report["token_usage"] == {"input_tokens": 11, "output_tokens": 3, "requests": 1}
     written = [p.read_text(encoding="utf-8", errors="replace") for p in (project / "reports").rglob("*") if p.is_file()]
     assert all(KEY not in text for text in [result.output, *written])
+
+
+@by_service
+def test_the_time_out_is_a_deadline_for_the_whole_reply(service, use, stand_in, heal, manager, logs):  # noqa: F811
+    use(service, AI_TIMEOUT_S="1", AI_MAX_RETRIES="0")
+    stand_in.script(Scripted(body=service.text("#pay-now"), trickle_s=0.2))  # a byte every 0.2 s
+    started = time.monotonic()
+
+    assert heal("#pay") is None
+
+    assert time.monotonic() - started < 2.5  # a whole reply would take far longer
+    (error,) = manager_errors(logs)
+    assert error.startswith(f"{MANAGER_ERROR}{service.provider}: CallTimeout, HTTP 200: no complete reply within")
+    assert manager._provider.state.timed_out == 1
+
+
+@by_service
+def test_a_reply_longer_than_any_selector_is_no_suggestion(service, use, stand_in, heal, manager, logs):  # noqa: F811
+    use(service)
+    stand_in.script(Scripted(body=service.text("#a" * 500_000)))
+
+    assert heal("#pay") is None
+
+    assert len(stand_in.requests) == 1  # not sent back in a second prompt
+    (warning,) = logs(PROVIDERS_LOGGER, logging.WARNING)
+    assert warning == (f"{service.provider}: the reply is 1000000 characters long, longer than any selector "
+                       "could be; no suggestion")
+    assert all(len(message) < 10_000 for message in logs())
+
+
+@by_service
+def test_invisible_characters_never_leave_the_reply(service, use, stand_in, heal, logs):  # noqa: F811
+    use(service)
+    stand_in.script(Scripted(body=service.text("#pay\x1b\x07\x00\u202e-now")))
+
+    assert heal("#pay") == "#pay-now"
+    assert not any(char in message for message in logs() for char in "\x1b\x07\x00\u202e")
+
+
+@pytest.mark.parametrize("provider", ["openai", "anthropic", "gemini"])
+def test_a_password_in_the_base_url_is_masked_in_the_clients_own_logs(provider, use, stand_in, heal, logs):  # noqa: F811
+    service = next(s for s in SERVICES if s.provider == provider)
+    url = stand_in.url.replace("http://", "http://gateway-user:pa55-w0rd-secret@")
+    use(service, url=url)
+    stand_in.script(Scripted(body=service.text("#pay-now")))
+
+    heal("#pay")
+
+    assert len(logs()) > 3  # the clients' DEBUG records are there
+    assert not any("pa55-w0rd-secret" in message for message in logs())
+
+
+@by_service
+@pytest.mark.parametrize("status", [200, 500])
+def test_a_body_that_is_not_utf8_names_the_status(service, status, use, stand_in, heal, logs):  # noqa: F811
+    use(service, AI_MAX_RETRIES="0")
+    stand_in.script(Scripted(status=status, body=b'{"error": "\xff\xfe broken"}'))
+
+    assert heal("#pay") is None
+
+    errors = manager_errors(logs)  # Gemini reads a 200 it cannot decode as a reply with no candidates
+    assert errors or (service.provider, status) == ("gemini", 200)
+    assert all(f"HTTP {status}" in error for error in errors), errors
+
+
+def test_a_refused_key_is_in_the_report_with_the_requests_sent(use, stand_in, tmp_path, page):
+    from behave_runs import run_behave, write_project
+    openai = next(s for s in SERVICES if s.provider == "openai")
+    use(openai)
+    stand_in.script(Scripted(status=401, body=openai.error(401, "Incorrect API key provided")))
+    project = write_project(tmp_path, RUN_FILES)
+
+    result = run_behave(project, {"SELF_HEALING_ENABLED": "true", "SELECTOR_TIMEOUT_MS": "300",
+                                  "REPORT_DIR": "reports"})
+
+    assert result.returncode != 0
+    (path,) = (project / "reports").glob("healing_report-*.json")
+    report = json.loads(path.read_text(encoding="utf-8"))
+    assert report["token_usage"]["requests"] == 1
+    assert report["ai_service"]["stopped"].startswith("openai: AuthenticationError, HTTP 401: Incorrect API key")
+    (attempt,) = report["attempts"]
+    assert attempt["reason"].startswith("the AI service could not be used: openai: AuthenticationError, HTTP 401")
+    page.goto(path.with_suffix(".html").as_uri())
+    assert page.locator("#ai-service").inner_text().startswith("The AI service stopped being asked: openai: ")
+    assert page.locator("[data-total='AI requests'] .value").inner_text() == "1"

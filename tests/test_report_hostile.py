@@ -178,3 +178,14 @@ def test_a_malformed_report_gives_one_line_naming_the_file(tmp_path):
         assert completed.returncode == 2 and len(lines) == 1, (name, completed.stderr)
         assert lines[0].startswith(f"error: {source / 'healing_report-x.json'}: "), (name, lines)
 
+
+
+def test_a_healing_line_on_the_console_is_one_line_with_controls_escaped():
+    from tervana_framework.core.healing_events import HEALED, HealingEvent
+    from tervana_framework.core.healing_lines import healing_line
+    event = HealingEvent(element="login.user", original_selector="#a\x1b]0;title\x07\nb", outcome=HEALED,
+                         healed_selector="#x\u202e" + "y" * 5000, page_object_file="pages/login.yaml",
+                         page_object_key="user")
+    line = healing_line(event)
+    assert line.startswith("Self-healing: pages/login.yaml -> user: '#a\\x1b]0;title\\x07\\nb' healed to '#x\\u202e")
+    assert line.endswith("... (4708 more characters)' (ai)") and len(line) < 1000

@@ -3,26 +3,29 @@
 The line is printed on standard output while the step runs, so behave keeps it with the step:
 in the console when output capture is off, in the captured output of a failed scenario, and in
 the `<system-out>` of the scenario's JUnit test case with `--junit`. `HealingLinesFormatter`
-also shows the lines of passed steps while capture is on.
+also shows the lines of passed steps while capture is on. Every value in it is shown on one
+line with its control characters escaped, so nothing a page or a reply holds steers the terminal.
 """
 
 from behave.formatter.base import Formatter
 
 from .healing_events import HEALED, REFUSED, HealingEvent
+from .healing_report.safe_text import one_line
 
 PREFIX = "Self-healing: "
 
 
 def healing_line(event: HealingEvent) -> str:
-    where = (f"{event.page_object_file} -> {event.page_object_key}" if event.page_object_file
-             else event.element)
+    where = (f"{one_line(event.page_object_file)} -> {one_line(event.page_object_key)}" if event.page_object_file
+             else one_line(event.element))
+    original, healed = one_line(event.original_selector), one_line(event.healed_selector)
     if event.outcome == HEALED:
-        what = f"'{event.original_selector}' healed to '{event.healed_selector}' ({event.source})"
+        what = f"'{original}' healed to '{healed}' ({one_line(event.source)})"
     elif event.outcome == REFUSED:
-        what = f"'{event.original_selector}': '{event.healed_selector}' refused"
+        what = f"'{original}': '{healed}' refused"
     else:
-        what = f"'{event.original_selector}' found nothing and no replacement was found"
-    reason = f": {event.reason}" if event.reason else ""
+        what = f"'{original}' found nothing and no replacement was found"
+    reason = f": {one_line(event.reason)}" if event.reason else ""
     return f"{PREFIX}{where}: {what}{reason}"
 
 

@@ -66,6 +66,7 @@ class RunReport:
             events=self.journal.events, healing_log=summary.get("healings") or [],
             report_entries=healer.get_healing_report_entries(),
             usage=getattr(getattr(healer, "_provider", None), "usage", None),
+            ai_service=getattr(getattr(healer, "_provider", None), "state", None),
             failures=self.failure_artifacts.failures, changes=changes, patch=patch,
             auto_update=auto_update, fail_on_heal=self.settings.fail_on_heal)
         return self.folder.write(self.report, render_html)

@@ -26,6 +26,7 @@ h2 { font-size:16px; margin:32px 0 12px; }
 .card.ok .value { color:var(--ok); } .card.bad .value { color:var(--bad); } .card.warn .value { color:var(--warn); }
 .banner { border-radius:10px; padding:12px 16px; margin-bottom:16px; font-weight:600; }
 .banner.bad { color:var(--bad); background:var(--bad-bg); } .banner.ok { color:var(--ok); background:var(--ok-bg); }
+.banner.warn { color:var(--warn); background:var(--warn-bg); }
 table { width:100%; border-collapse:collapse; background:#fff; border-radius:10px; overflow:hidden;
         box-shadow:0 1px 2px rgba(0,0,0,.06); }
 th { text-align:left; font-size:12px; text-transform:uppercase; letter-spacing:.04em; color:var(--muted);
@@ -66,7 +67,8 @@ def render_html(report: dict) -> str:
     runs = report["runs"]
     subtitle = (f"Run {_e(runs[0]['run_id'])}, generated {_e(_when(runs[0]['generated_at']))}" if len(runs) == 1
                 else f"{len(runs)} runs merged")
-    body = (_cards(report) + _strict_banner(report) + "<h2>Healing attempts</h2>" + _attempts(report["attempts"])
+    body = (_cards(report) + _service_banner(report.get("ai_service")) + _strict_banner(report)
+            + "<h2>Healing attempts</h2>" + _attempts(report["attempts"])
             + _patch(report["page_objects"]) + _failures(report["failures"]) + _runs(runs))
     return (
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -91,6 +93,23 @@ def _cards(report: dict) -> str:
     return '<section class="cards">' + "".join(
         f'<div class="card {kind}" data-total="{_e(label)}"><div class="label">{_e(label)}</div>'
         f'<div class="value">{_e(value)}</div></div>' for label, value, kind in cards) + "</section>"
+
+
+def _service_banner(service: dict | None) -> str:
+    """A refused key, rate limits or time-outs: why healings found nothing, above the rows."""
+    if not service:
+        return ""
+    notes = [f"{service.get(key, 0)} {label}" for key, label in
+             (("rate_limited", "request(s) rate-limited"), ("timed_out", "request(s) timed out"),
+              ("failed", "request(s) failed"), ("long_replies", "reply(ies) too long to be a selector"))
+             if service.get(key)]
+    if service.get("stopped"):
+        return (f'<div class="banner bad" id="ai-service">The AI service stopped being asked: '
+                f'{_e(service["stopped"])}{_e("; " + ", ".join(notes)) if notes else ""}</div>')
+    if notes:
+        last = f' <div class="muted">Last error: {_e(service.get("last_error"))}</div>' if service.get("last_error") else ""
+        return f'<div class="banner warn" id="ai-service">AI service: {_e(", ".join(notes))}.{last}</div>'
+    return ""
 
 
 def _strict_banner(report: dict) -> str:

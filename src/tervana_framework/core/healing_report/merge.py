@@ -18,7 +18,7 @@ from pathlib import Path, PurePosixPath
 from ..page_object_patch import SelectorChange, render_patch
 from .files import JSON_NAME, read_report, write_patch, write_report
 from .html import render_html
-from .model import FORMAT, FORMAT_VERSION, add_usage, with_totals
+from .model import FORMAT, FORMAT_VERSION, add_service, add_usage, with_totals
 from .report_shape import check_report
 from .safe_text import link
 
@@ -91,7 +91,7 @@ def merge_reports(reports: list[dict], root: Path | str = ".") -> dict:
     merged = {"format": FORMAT, "version": FORMAT_VERSION, "runs": [], "attempts": [], "healings": [],
               "report_entries": [], "failures": [],
               "page_objects": {"auto_update": False, "changes": [], "patch": ""},
-              "token_usage": None, "strict": {"fail_on_heal": False}}
+              "token_usage": None, "ai_service": None, "strict": {"fail_on_heal": False}}
     changes: dict[tuple[str, str], SelectorChange] = {}
     for report in reports:
         run_id = report["runs"][0]["run_id"] if len(report["runs"]) == 1 else ""
@@ -101,6 +101,7 @@ def merge_reports(reports: list[dict], root: Path | str = ".") -> dict:
         merged["healings"].extend(report["healings"])
         merged["report_entries"].extend(report["report_entries"])
         merged["token_usage"] = add_usage(merged["token_usage"], report.get("token_usage"))
+        merged["ai_service"] = add_service(merged["ai_service"], report.get("ai_service"))
         merged["strict"]["fail_on_heal"] |= bool(report["strict"].get("fail_on_heal"))
         merged["page_objects"]["auto_update"] |= bool(report["page_objects"].get("auto_update"))
         for change in report["page_objects"]["changes"]:

@@ -12,7 +12,10 @@ Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in the
 - "failures": scenarios that failed, with their screenshot and trace when taken;
 - "page_objects": the selector changes (healings whose scenario passed), the unified diff,
   and whether they were written back;
-- "token_usage": the AI provider's {"input_tokens", "output_tokens", "requests"}, or None;
+- "token_usage": the AI provider's {"input_tokens", "output_tokens", "requests"} (requests sent,
+  answered or not), or None;
+- "ai_service": what happened to those requests: {"stopped" (the failure that ended asking, such
+  as a refused key), "rate_limited", "timed_out", "failed", "long_replies", "last_error"}, or None;
 - "strict": {"fail_on_heal", "needed_healing"};
 - "totals": counts computed from the lists above, so they always add up.
 
@@ -27,13 +30,16 @@ FORMAT = "tervana-healing-report"
 FORMAT_VERSION = 1
 OUTCOMES = (HEALED, REFUSED, NO_SUGGESTION)
 _USAGE_KEYS = ("input_tokens", "output_tokens", "requests")
+_SERVICE_COUNTS = ("rate_limited", "timed_out", "failed", "long_replies")
+_SERVICE_TEXTS = ("stopped", "last_error")
 
 
 def build_report(*, run_id: str, generated_at: str, events=(), healing_log=(), report_entries=(),
                  usage=None, failures=(), changes=(), patch: str = "", auto_update: bool = False,
-                 fail_on_heal: bool = False) -> dict:
+                 fail_on_heal: bool = False, ai_service=None) -> dict:
     log = [dict(entry) for entry in healing_log]
-    attempts = attempts_from(events, log, list(report_entries))
+    service = service_of(ai_service)
+    attempts = with_reasons(attempts_from(events, log, list(report_entries)), service)
     report = {
         "format": FORMAT, "version": FORMAT_VERSION,
         "runs": [{"run_id": run_id, "generated_at": generated_at}],
@@ -44,6 +50,7 @@ def build_report(*, run_id: str, generated_at: str, events=(), healing_log=(), r
         "page_objects": {"auto_update": auto_update, "changes": [change.to_dict() for change in changes],
                          "patch": patch},
         "token_usage": usage_of(usage),
+        "ai_service": service,
         "strict": {"fail_on_heal": fail_on_heal},
     }
     return with_totals(report)
@@ -82,6 +89,46 @@ def usage_of(usage) -> dict | None:
         return None
     read = usage.get if isinstance(usage, dict) else (lambda name, default: getattr(usage, name, default))
     return {key: int(read(key, 0) or 0) for key in _USAGE_KEYS}
+
+
+def service_of(state) -> dict | None:
+    """The provider's ServiceState (object or mapping) as the report keeps it."""
+    if state is None:
+        return None
+    read = state.get if isinstance(state, dict) else (lambda name, default: getattr(state, name, default))
+    service = {key: int(read(key, 0) or 0) for key in _SERVICE_COUNTS}
+    service.update({key: str(read(key, "") or "") for key in _SERVICE_TEXTS})
+    return service
+
+
+def add_service(total: dict | None, more: dict | None) -> dict | None:
+    """Two runs' AI-service states as one: counts summed, the first stop and last error kept."""
+    if more is None:
+        return total
+    if total is None:
+        return service_of(more)
+    more = service_of(more)
+    return {**{key: total[key] + more[key] for key in _SERVICE_COUNTS},
+            "stopped": total["stopped"] or more["stopped"], "last_error": more["last_error"] or total["last_error"]}
+
+
+def with_reasons(attempts: list[dict], service: dict | None) -> list[dict]:
+    """Every attempt that found nothing says why, when the locator did not."""
+    for attempt in attempts:
+        if attempt["outcome"] == NO_SUGGESTION and not attempt.get("reason"):
+            attempt["reason"] = _no_suggestion_reason(attempt, service)
+    return attempts
+
+
+def _no_suggestion_reason(attempt: dict, service: dict | None) -> str:
+    tried = attempt.get("suggestions") or []
+    if tried:
+        return f"{len(tried)} suggestion(s) tried, none held up on the page"
+    if service and service["stopped"]:
+        return f"the AI service could not be used: {service['stopped']}"
+    if service and service["last_error"]:
+        return f"the AI service gave no usable reply (last error: {service['last_error']})"
+    return "the AI gave no selector for it"
 
 
 def add_usage(total: dict | None, more: dict | None) -> dict | None:

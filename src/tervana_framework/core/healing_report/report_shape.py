@@ -23,6 +23,8 @@ _FAILURE_OPTIONAL = {"screenshot": OPTIONAL_TEXT, "trace": OPTIONAL_TEXT}
 _CHANGE = {"file": TEXT, "key": TEXT, "old": TEXT, "new": TEXT}
 _CHANGE_OPTIONAL = {"scenario": OPTIONAL_TEXT, "feature": OPTIONAL_TEXT}
 _USAGE_OPTIONAL = {"input_tokens": COUNT, "output_tokens": COUNT, "requests": COUNT}
+_SERVICE_OPTIONAL = {"rate_limited": COUNT, "timed_out": COUNT, "failed": COUNT, "long_replies": COUNT,
+                     "stopped": OPTIONAL_TEXT, "last_error": OPTIONAL_TEXT}
 
 
 def check_report(data) -> None:
@@ -49,6 +51,8 @@ def check_report(data) -> None:
     _fields(data["strict"], "strict", {}, {"fail_on_heal": FLAG})
     if data.get("token_usage") is not None:
         _fields(data["token_usage"], "token_usage", {}, _USAGE_OPTIONAL)
+    if data.get("ai_service") is not None:
+        _fields(data["ai_service"], "ai_service", {}, _SERVICE_OPTIONAL)
     _no_unpaired_surrogates(data, "the report")
 
 

@@ -25,6 +25,12 @@ def visible(value) -> str:
     return _INVISIBLE.sub(_escaped, "" if value is None else str(value))
 
 
+def one_line(value, limit: int = 300) -> str:
+    """For a console line: every control character escaped, line breaks too, and a long value cut."""
+    shown = visible(value).replace("\t", "\\t").replace("\n", "\\n")
+    return shown if len(shown) <= limit else f"{shown[:limit]}... ({len(shown) - limit} more characters)"
+
+
 def text(value) -> str:
     """For element content."""
     return escape(visible(value), quote=False)

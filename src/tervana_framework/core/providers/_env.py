@@ -4,11 +4,12 @@ Every problem is a ValueError that names the variable, so the healing manager ca
 one warning and go on without a provider. Values are never echoed when they could hold a secret.
 """
 
+import base64
 import importlib
 import math
 import os
 from dataclasses import dataclass
-from urllib.parse import urlsplit, urlunsplit
+from urllib.parse import unquote, urlsplit, urlunsplit
 
 DEFAULT_TIMEOUT_S = 30.0
 DEFAULT_MAX_RETRIES = 2
@@ -67,6 +68,16 @@ def checked_url(variable: str, text: str) -> str:
         raise ValueError(f"{variable} is not a usable URL ({problem}): '{_shown(text)}'; "
                          f"expected http(s)://host[:port][/path]")
     return text.rstrip("/")
+
+
+def url_secrets(url: str | None) -> list[str]:
+    """The password of a user:password@ part, in each form a log line may show it."""
+    parts = urlsplit(url or "")
+    if not parts.password:
+        return []
+    user, password = unquote(parts.username or ""), unquote(parts.password)
+    basic = base64.b64encode(f"{user}:{password}".encode()).decode()
+    return [parts.password, password, basic]
 
 
 def ollama_host(variable: str = "OLLAMA_HOST") -> str:

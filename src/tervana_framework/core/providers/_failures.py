@@ -39,6 +39,13 @@ def from_status(error: BaseException, status: int, message: str, headers=None) -
                    permanent=status in _PERMANENT_STATUS)
 
 
+def with_status(failure: Failure, status: int) -> Failure:
+    """A failure that came with a response (a body that would not decode, say), judged by its status too."""
+    return replace(failure, status=status,
+                   transient=failure.transient or status in _TRANSIENT_STATUS or status >= 500,
+                   permanent=failure.permanent or status in _PERMANENT_STATUS)
+
+
 def from_exception(error: BaseException) -> Failure:
     """Any other failure: connection problems and time-outs are transient, the rest is not."""
     message = short(str(error))

@@ -1,27 +1,40 @@
 """What every cloud or server adapter shares: one time budget per healing, retries with backoff,
 a stop after a permanent failure, token counts, and messages that never show a key.
 
+AI_TIMEOUT_S is a deadline for the whole call, the reply's body included (_deadline). A reply
+is outside input: one longer than any selector is no suggestion, and invisible characters
+(control characters, text-direction overrides) are taken out before anything prints it.
+
 An adapter says how to send one request (`_send`) and how to read its client's errors
 (`_failure_of`); `generate` does the rest, the same way for every service.
 """
 
 import logging
+import re
 import time
 from dataclasses import dataclass
 
+from ._deadline import within
 from ._env import CallSettings
-from ._failures import Failure, from_exception
+from ._failures import Failure, from_exception, with_status
+from ._log_masking import mask_in_logs, masked
+from ._service_state import ServiceState
 
 logger = logging.getLogger("tervana_framework.core.providers")
 
 # A selector is a few dozen tokens; the rest is room for models that think before answering.
 MAX_OUTPUT_TOKENS = 2048
+# Far longer than any selector; a longer reply is not one, and is never echoed or sent back.
+MAX_REPLY_CHARS = 2000
+_INVISIBLE = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f\u061c\u200e\u200f\u2028-\u202e"
+                        "\u2066-\u2069\ufeff]")
 _FIRST_BACKOFF_S = 0.5
 
 
 @dataclass
 class Usage:
-    """Tokens the service counted, summed over the run; `requests` counts replies received."""
+    """Tokens the service counted, summed over the run; `requests` counts requests sent,
+    answered or not."""
 
     input_tokens: int = 0
     output_tokens: int = 0
@@ -54,6 +67,9 @@ class ServiceProvider:
         self._settings = settings
         self._secrets = [secret for secret in secrets if secret]
         self._stopped = ""  # set by a permanent failure: the service is not asked again
+        self.state = ServiceState()
+        self._last_status: int | None = None  # of the current request's response, once it came
+        mask_in_logs(*self._secrets)
 
     def __bool__(self) -> bool:
         # The manager treats a provider that tests false as no provider at all.
@@ -68,15 +84,21 @@ class ServiceProvider:
         except ServiceError as error:
             if not error.failure.permanent:
                 raise
-            self._stopped = str(error)
+            self._stopped = self.state.stopped = str(error)
             logger.warning(f"{error}; {self.name} is not asked again in this run")
             return ""
         self._count(reply)
-        if not reply.text.strip():
+        text = _INVISIBLE.sub("", reply.text)
+        if not text.strip():
             logger.warning(f"{self.name}: the reply has no text ({self._hidden(reply.empty_reason) or 'empty'}); "
                            f"no suggestion")
             return ""
-        return reply.text
+        if len(text) > MAX_REPLY_CHARS:
+            self.state.long_replies += 1
+            logger.warning(f"{self.name}: the reply is {len(text)} characters long, longer than any selector "
+                           f"could be; no suggestion")
+            return ""
+        return text
 
     def close(self) -> None:
         client = getattr(self, "_client", None)
@@ -108,10 +130,16 @@ class ServiceProvider:
         attempt = 0
         while True:
             attempt += 1
+            seconds = max(deadline - time.monotonic(), 0.001)
+            self.usage.requests += 1
+            self._last_status = None
             try:
-                return send(max(deadline - time.monotonic(), 0.001))
+                return within(seconds, lambda: send(seconds), self.name)
             except Exception as error:
                 failure = self._failure_of(error)
+            if failure.status is None and self._last_status is not None:
+                failure = with_status(failure, self._last_status)
+            self.state.failure(failure, self._hidden(failure.text(self.name)))
             if not failure.transient:
                 raise self._error(failure, attempt)
             if time.monotonic() >= deadline:
@@ -125,6 +153,10 @@ class ServiceProvider:
                                      f"in {delay:.1f} s"))
             time.sleep(delay)
 
+    def _saw_response(self, response) -> None:
+        """An httpx response hook: the status, for an error raised while its body is read."""
+        self._last_status = response.status_code
+
     def _error(self, failure: Failure, attempts: int, note: str = "") -> ServiceError:
         notes = [f"after {attempts} attempts"] if attempts > 1 else []
         notes += [note] if note else []
@@ -135,12 +167,11 @@ class ServiceProvider:
         usage = self.usage
         usage.input_tokens += reply.input_tokens
         usage.output_tokens += reply.output_tokens
-        usage.requests += 1
         logger.debug(f"{self.name}: {self.model} used {reply.input_tokens} input and {reply.output_tokens} "
                      f"output tokens; run total {usage.input_tokens} + {usage.output_tokens} "
-                     f"in {usage.requests} replies")
+                     f"in {usage.requests} requests")
 
     def _hidden(self, text: str) -> str:
         for secret in self._secrets:
             text = text.replace(secret, "***")
-        return text
+        return masked(text)

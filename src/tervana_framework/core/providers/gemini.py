@@ -5,7 +5,7 @@ GOOGLE_GEMINI_BASE_URL points the client at a gateway or proxy.
 
 import re
 
-from ._env import base_url, call_settings, client_library, model_name, required
+from ._env import base_url, call_settings, client_library, model_name, required, url_secrets
 from ._failures import MalformedReply, body_message, from_exception, from_status, permanent, short
 from ._service import MAX_OUTPUT_TOKENS, Reply, ServiceProvider
 
@@ -22,9 +22,10 @@ class GeminiProvider(ServiceProvider):
         self._types, self._errors = genai.types, genai.errors
         url = base_url("GOOGLE_GEMINI_BASE_URL")
         settings = call_settings()
-        super().__init__(model_name(model, "GEMINI_MODEL", DEFAULT_MODEL), [key], settings)
+        super().__init__(model_name(model, "GEMINI_MODEL", DEFAULT_MODEL), [key, *url_secrets(url)], settings)
         options = self._types.HttpOptions(base_url=url, timeout=_milliseconds(settings.timeout_s),
-                                          retry_options=self._types.HttpRetryOptions(attempts=1))
+                                          retry_options=self._types.HttpRetryOptions(attempts=1),
+                                          client_args={"event_hooks": {"response": [self._saw_response]}})
         self._client = self._build_client(lambda: genai.Client(api_key=key, vertexai=False, http_options=options))
 
     def _send(self, prompt: str, temperature: float, timeout_s: float) -> Reply:

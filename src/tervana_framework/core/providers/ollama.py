@@ -27,6 +27,7 @@ class OllamaProvider(ServiceProvider):
         request = urllib.request.Request(f"{self.host}/api/generate", data=body.encode(),
                                          headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=timeout_s) as response:
+            self._last_status = response.status
             raw = response.read()
         try:
             document = json.loads(raw)

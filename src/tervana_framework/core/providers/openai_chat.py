@@ -6,7 +6,7 @@ OPENAI_BASE_URL points the client at a gateway or any server that speaks the sam
 import os
 import re
 
-from ._env import base_url, call_settings, client_library, model_name, required
+from ._env import base_url, call_settings, client_library, model_name, required, url_secrets
 from ._failures import MalformedReply, short
 from ._service import MAX_OUTPUT_TOKENS, Reply, ServiceProvider
 from ._typed_sdk import TypedSdkProvider
@@ -45,10 +45,12 @@ class AzureOpenAIProvider(OpenAIProvider):
                    or os.getenv("OPENAI_API_VERSION", "").strip() or AZURE_API_VERSION)
         settings = call_settings()
         # On Azure the "model" is the name of a deployment.
-        ServiceProvider.__init__(self, model_name(model, "AZURE_OPENAI_DEPLOYMENT", DEFAULT_MODEL), [key], settings)
+        ServiceProvider.__init__(self, model_name(model, "AZURE_OPENAI_DEPLOYMENT", DEFAULT_MODEL),
+                                 [key, *url_secrets(endpoint)], settings)
         self._client = self._build_client(lambda: self._sdk.AzureOpenAI(
             api_key=key, azure_endpoint=endpoint, api_version=version,
-            timeout=settings.timeout_s, max_retries=0))
+            timeout=settings.timeout_s, max_retries=0,
+            http_client=self._sdk.DefaultHttpxClient(event_hooks={"response": [self._saw_response]})))
 
 
 def chat_reply(completion) -> Reply:
