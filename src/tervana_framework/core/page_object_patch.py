@@ -1,29 +1,39 @@
 """Healed selectors written back into the page-object files, or offered as a unified diff.
 
 Only the selector's own characters change: the file is parsed to find where the value of
-`elements.<key>` starts and ends, and that span is replaced in the text, in the quoting style
-it had. Comments, key order, indentation and every other byte stay as they were. Each file is
-rewritten under a lock shared by all processes of the machine, re-read inside the lock, and
-replaced atomically, so parallel runs never lose each other's changes.
+`elements.<key>` starts and ends, and that span is replaced in the text, in the style it had
+(plain, quoted, block scalar, inside a flow mapping, or the alias that names it). Comments, key
+order, indentation, line endings, a byte-order mark and every other byte stay as they were.
+Each file is rewritten under a lock on the file itself (page_object_lock), re-read inside the
+lock and replaced atomically, so parallel runs never lose each other's changes. A symlink is
+written through to its target; a file with more than one hard link is rewritten in place so
+its links stay one file; a read-only file (by its mode bits) is left alone.
+
+A change that cannot be made is skipped on its own, with the reason in its note; `warn_skipped`
+says each in the run's output.
 """
 
 import difflib
-import hashlib
 import json
+import logging
 import os
-import tempfile
+import stat
 from dataclasses import asdict, dataclass
 from pathlib import Path
 
 import yaml
-from filelock import FileLock
 
 from .atomic_files import write_atomically
 from .healing_events import HEALED
+from .page_object_lock import locked
 
 _LOCK_TIMEOUT_S = 60
 # A file that is missing, unreadable, malformed or locked too long: its changes are skipped.
 _FILE_PROBLEMS = (OSError, ValueError, LookupError, TypeError, yaml.YAMLError, TimeoutError)
+# One element that cannot be rewritten: only its change is skipped.
+_CHANGE_PROBLEMS = (ValueError, LookupError, TypeError, AttributeError, yaml.YAMLError)
+_BOM = "\ufeff"
+logger = logging.getLogger(__name__)
 
 
 class PatchError(ValueError):
@@ -70,7 +80,7 @@ def render_patch(changes: list[SelectorChange], root: Path | str = ".") -> str:
     for file, file_changes in _by_file(changes).items():
         path = Path(root, file)
         try:
-            before = path.read_text(encoding="utf-8")
+            before = _read(path)
             after = patched_text(path.suffix, before, file_changes)
         except _FILE_PROBLEMS as error:
             for change in file_changes:
@@ -87,11 +97,13 @@ def write_back(changes: list[SelectorChange], root: Path | str = ".") -> None:
     for file, file_changes in _by_file(changes).items():
         path = Path(root, file)
         try:
-            with FileLock(_lock_path(path), timeout=_LOCK_TIMEOUT_S):
-                text = path.read_text(encoding="utf-8")  # as it is now, after any other writer
+            target = path.resolve(strict=True)  # a symlink: its target is the page object
+            _check_writable(target)
+            with locked(target, _LOCK_TIMEOUT_S):
+                text = _read(target)  # as it is now, after any other writer
                 new_text = patched_text(path.suffix, text, file_changes)
                 if new_text != text:
-                    write_atomically(path, new_text)
+                    _replace(target, new_text)
             for change in file_changes:
                 if change.status == "proposed":
                     change.status = "written"
@@ -113,14 +125,53 @@ def problem_of(error: Exception) -> str:
     return str(error)
 
 
+def warn_skipped(changes: list[SelectorChange]) -> None:
+    """One warning line per change that could not be made."""
+    for change in changes:
+        if change.status == "skipped":
+            logger.warning("Self-healing: %s -> %s: '%s' not changed to '%s': %s", change.file, change.key,
+                           change.old, change.new, change.note)
+
+
 def patched_text(suffix: str, text: str, changes: list[SelectorChange]) -> str:
     """The file's text with each change applied; marks each change proposed, unchanged or skipped."""
+    bom = _BOM if text.startswith(_BOM) else ""
+    body = text[len(bom):]
     for change in changes:
         try:  # an element that cannot be rewritten is skipped; the file's other changes still count
-            text = _patched_once(suffix, text, change)
+            body = _patched_once(suffix, body, change)
         except PatchError as error:
             change.status, change.note = "skipped", str(error)
-    return text
+        except _CHANGE_PROBLEMS as error:
+            change.status, change.note = "skipped", problem_of(error)
+    return bom + body
+
+
+def _read(path: Path) -> str:
+    """The text exactly as stored: line endings are not translated."""
+    with open(path, encoding="utf-8", newline="") as handle:
+        return handle.read()
+
+
+def _check_writable(path: Path) -> None:
+    """A file its owner marked read-only is left alone, whoever runs (root may write anything)."""
+    mode = path.stat().st_mode
+    if not mode & (stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH):
+        raise PermissionError(f"{path.name} is read-only (mode {stat.S_IMODE(mode):04o}), left as it is")
+    if not os.access(path, os.W_OK):
+        raise PermissionError(f"no permission to write {path.name}")
+
+
+def _replace(path: Path, text: str) -> None:
+    if os.stat(path).st_nlink > 1:  # a new file would split the hard links: rewrite this one
+        with open(path, "r+", encoding="utf-8", newline="") as handle:
+            handle.write(text)
+            handle.truncate()
+        return
+    folder = path.parent.stat().st_mode
+    if not folder & (stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH):
+        raise PermissionError(f"the folder of {path.name} is read-only, left as it is")
+    write_atomically(path, text)
 
 
 def _patched_once(suffix: str, text: str, change: SelectorChange) -> str:
@@ -134,8 +185,8 @@ def _patched_once(suffix: str, text: str, change: SelectorChange) -> str:
         change.status = "skipped"
         change.note = f"the file now holds '{current}', not '{change.old}'"
         return text
-    start, end, style = span
-    patched = text[:start] + _render(suffix, style, change.new) + text[end:]
+    start, end, style, flow = span
+    patched = text[:start] + _rendered(suffix, text[start:end], style, flow, change.new) + text[end:]
     if _selector(parse(patched)["elements"][change.key]) != change.new:  # never write what does not read back
         raise PatchError(f"could not rewrite '{change.key}' safely")
     change.status = "proposed"
@@ -165,40 +216,85 @@ def _by_file(changes):
     return grouped
 
 
-def _lock_path(path: Path) -> str:
-    # In the temporary folder, so the project's page-object folder gets no lock files.
-    digest = hashlib.sha256(str(path.resolve()).encode("utf-8")).hexdigest()[:24]
-    return os.path.join(tempfile.gettempdir(), f"tervana-page-object-{digest}.lock")
-
-
 # --- YAML: the value's span from PyYAML's node marks ---------------------------------------
 
-def _yaml_value_span(text: str, key: str) -> tuple[int, int, str]:
-    node = _mapping_value(yaml.compose(text), "elements")
-    value = _mapping_value(node, key) if node is not None else None
-    if isinstance(value, yaml.MappingNode):
-        value = _mapping_value(value, "selector")
-    if not isinstance(value, yaml.ScalarNode):
+def _yaml_value_span(text: str, key: str) -> tuple[int, int, str, bool]:
+    """(start, end, style, in a flow collection) of the text that gives the element's selector."""
+    parent = _mapping_value(yaml.compose(text), "elements")
+    found = _mapping_item(parent, key) if parent is not None else None
+    if found is not None and isinstance(found[1], yaml.MappingNode):
+        parent = found[1]
+        found = _mapping_item(parent, "selector")
+    if found is None or not isinstance(found[1], yaml.ScalarNode):
         raise PatchError(f"no element '{key}' under 'elements'")
-    return value.start_mark.index, value.end_mark.index, value.style or ""
+    key_node, value = found
+    flow = bool(parent.flow_style)
+    if value.start_mark.index < key_node.end_mark.index:  # an alias: the node lives at its anchor
+        start, end = _alias_span(text, key_node.end_mark.index)
+        return start, end, "", flow
+    start = value.start_mark.index
+    if text.startswith("&", start):  # keep the anchor, change what follows it
+        start = _past_anchor(text, start)
+    return start, value.end_mark.index, value.style or "", flow
 
 
 def _mapping_value(node, key: str):
+    found = _mapping_item(node, key)
+    return found[1] if found else None
+
+
+def _mapping_item(node, key: str):
     if not isinstance(node, yaml.MappingNode):
         return None
     for key_node, value_node in node.value:
         if isinstance(key_node, yaml.ScalarNode) and key_node.value == key:
-            return value_node
+            return key_node, value_node
     return None
 
 
-def _render(suffix: str, style: str, value: str) -> str:
-    if suffix == ".json" or style not in ("'", ""):
-        return json.dumps(value, ensure_ascii=False)  # also a valid YAML double-quoted scalar
+def _alias_span(text: str, after: int) -> tuple[int, int]:
+    for event in yaml.parse(text):
+        if isinstance(event, yaml.AliasEvent) and event.start_mark.index >= after:
+            return event.start_mark.index, event.end_mark.index
+    raise PatchError("could not find the alias that names the selector")
+
+
+def _past_anchor(text: str, index: int) -> int:
+    while index < len(text) and not text[index].isspace():
+        index += 1
+    while index < len(text) and text[index] in " \t":
+        index += 1
+    return index
+
+
+def _rendered(suffix: str, old: str, style: str, flow: bool, value: str) -> str:
+    if suffix == ".json" or style == '"':
+        return json.dumps(value, ensure_ascii=False)
+    if style in ("|", ">"):
+        return _block(old, value)
     if style == "'":
         return "'" + value.replace("'", "''") + "'"
-    plain_ok = "\n" not in value and yaml.safe_load(f"k: {value}") == {"k": value}
-    return value if plain_ok else json.dumps(value, ensure_ascii=False)
+    # A plain scalar only where it reads back the same; inside {...} a comma or bracket ends it.
+    probe = f"{{k: {value}}}" if flow else f"k: {value}"
+    plain_ok = "\n" not in value and value == value.strip() and _loads_quietly(probe) == {"k": value}
+    return value if plain_ok else json.dumps(value, ensure_ascii=False)  # also valid YAML
+
+
+def _block(old: str, value: str) -> str:
+    """A block scalar (|, |-, >...) with new content: same header, indentation and line endings."""
+    header, newline, content = old.partition("\n")
+    indent = content[:len(content) - len(content.lstrip(" "))] or "  "
+    ending = "\r\n" if header.endswith("\r") else "\n"
+    if "\n" in value:
+        return json.dumps(value, ensure_ascii=False) + ending
+    return f"{header}{newline}{indent}{value}{ending}"
+
+
+def _loads_quietly(text: str):
+    try:
+        return yaml.safe_load(text)
+    except yaml.YAMLError:
+        return None
 
 
 # --- JSON: a walk over the text with the standard decoder ------------------------------------
@@ -206,7 +302,7 @@ def _render(suffix: str, style: str, value: str) -> str:
 _decoder = json.JSONDecoder()
 
 
-def _json_value_span(text: str, key: str) -> tuple[int, int, str]:
+def _json_value_span(text: str, key: str) -> tuple[int, int, str, bool]:
     start = _json_member(text, _skip_space(text, 0), "elements")
     if start is None or text[start] != "{":
         raise PatchError("no 'elements' object")
@@ -216,7 +312,7 @@ def _json_value_span(text: str, key: str) -> tuple[int, int, str]:
     if start is None or text[start] != '"':
         raise PatchError(f"no element '{key}' under 'elements'")
     _, end = _decoder.raw_decode(text, start)
-    return start, end, '"'
+    return start, end, '"', False
 
 
 def _json_member(text: str, index: int, wanted: str) -> int | None:

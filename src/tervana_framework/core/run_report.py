@@ -11,7 +11,7 @@ from pathlib import Path
 from .healing_events import HealingJournal
 from .healing_lines import print_healing_line
 from .healing_report import RunFolder, build_report, new_run_id, render_html
-from .page_object_patch import changes_from_events, render_patch, write_back
+from .page_object_patch import changes_from_events, render_patch, warn_skipped, write_back
 from .report_artifacts import ElementScreenshots, FailureArtifacts
 from .settings import Settings
 
@@ -60,6 +60,7 @@ class RunReport:
         auto_update = bool(getattr(healer, "auto_update_pom", False))
         if auto_update:
             write_back(changes, root)
+        warn_skipped(changes)
         summary = healer.get_healing_summary()
         self.report = build_report(
             run_id=self.run_id, generated_at=datetime.now().isoformat(timespec="seconds"),

@@ -1,0 +1,101 @@
+"""Write-back and patch on page-object files as people keep them: CRLF, a byte-order mark, flow
+mappings, block scalars, aliases, symlinks, read-only files and hard links."""
+
+import logging
+import os
+import subprocess
+import tempfile
+
+import pytest
+
+from tervana_framework.core.page_object_patch import SelectorChange, render_patch, warn_skipped, write_back
+
+# (text, key, old selector, new selector, text after): every other byte stays.
+CASES = {
+    "crlf": ("page: login\r\nelements:\r\n  user: '#user'\r\n  pay: \"#pay\"\r\n", "pay", "#pay", "#pay-now",
+             "page: login\r\nelements:\r\n  user: '#user'\r\n  pay: \"#pay-now\"\r\n"),
+    "bom": ("\ufeffelements:\n  pay: .old\n", "pay", ".old", ".new", "\ufeffelements:\n  pay: .new\n"),
+    "flow mapping": ("elements:\n  a: {selector: .old, heal: true}\n", "a", ".old", "input[name=q]",
+                     'elements:\n  a: {selector: "input[name=q]", heal: true}\n'),
+    "flow comma": ("elements: {a: .old, b: .b}\n", "a", ".old", "a.x,a.y", 'elements: {a: "a.x,a.y", b: .b}\n'),
+    "block scalar": ("elements:\r\n  a: |-\r\n    .old\r\n  b: x\r\n", "a", ".old", "div > .new",
+                     "elements:\r\n  a: |-\r\n    div > .new\r\n  b: x\r\n"),
+    "alias": ("shared: &s .old\nelements:\n  a: *s\n  b: *s\n", "a", ".old", ".new",
+              "shared: &s .old\nelements:\n  a: .new\n  b: *s\n"),
+    "anchor": ("elements:\n  a: &s .old\n  b: x\n", "a", ".old", ".new", "elements:\n  a: &s .new\n  b: x\n"),
+    "json crlf bom": ('\ufeff{\r\n  "elements": {"a": ".old"}\r\n}\r\n', "a", ".old", ".new",
+                      '\ufeff{\r\n  "elements": {"a": ".new"}\r\n}\r\n'),
+}
+
+
+def page_object(folder, text, name="login.yaml"):
+    path = folder / "pages" / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(text.encode("utf-8"))
+    return path
+
+
+@pytest.mark.parametrize("text, key, old, new, after", CASES.values(), ids=CASES.keys())
+def test_write_back_and_patch_keep_every_byte_outside_the_selector(tmp_path, text, key, old, new, after):
+    name = "login.json" if text.lstrip("\ufeff").startswith("{") else "login.yaml"
+    for folder in ("written", "patched"):
+        page_object(tmp_path / folder, text, name)
+        subprocess.run(["git", "init", "-q", str(tmp_path / folder)], check=True)
+    change = SelectorChange(f"pages/{name}", key, old, new)
+    write_back([change], tmp_path / "written")
+    assert change.status == "written", change.note
+    assert (tmp_path / "written" / "pages" / name).read_bytes() == after.encode("utf-8")
+    patch = render_patch([SelectorChange(f"pages/{name}", key, old, new)], tmp_path / "patched")
+    (tmp_path / "change.patch").write_bytes(patch.encode("utf-8"))
+    applied = subprocess.run(["git", "apply", "--whitespace=nowarn", str(tmp_path / "change.patch")],
+                             cwd=tmp_path / "patched", capture_output=True, text=True)
+    assert applied.returncode == 0, applied.stderr
+    assert (tmp_path / "patched" / "pages" / name).read_bytes() == after.encode("utf-8")
+
+
+def test_a_change_that_cannot_be_made_skips_only_itself_and_says_so(tmp_path, caplog):
+    page_object(tmp_path, "elements:\n  a: {selector: .old, heal: true}\n  b: .b\n  c: [1]\n")
+    changes = [SelectorChange("pages/login.yaml", "a", ".old", "input[name=q]"),
+               SelectorChange("pages/login.yaml", "c", "1", ".c"),
+               SelectorChange("pages/login.yaml", "b", ".edited-meanwhile", ".new")]
+    write_back(changes, tmp_path)
+    assert [change.status for change in changes] == ["written", "skipped", "skipped"]
+    caplog.set_level(logging.WARNING)
+    warn_skipped(changes)
+    assert [record.getMessage() for record in caplog.records] == [
+        "Self-healing: pages/login.yaml -> c: '1' not changed to '.c': no element 'c' under 'elements'",
+        "Self-healing: pages/login.yaml -> b: '.edited-meanwhile' not changed to '.new': "
+        "the file now holds '.b', not '.edited-meanwhile'"]
+
+
+def test_a_symlink_is_written_through_and_a_hard_link_kept(tmp_path):
+    shared = page_object(tmp_path / "shared", "elements:\n  a: .old\n")
+    (tmp_path / "pages").mkdir()
+    (tmp_path / "pages" / "linked.yaml").symlink_to(shared)
+    os.link(shared, tmp_path / "pages" / "hard.yaml")
+    change = SelectorChange("pages/linked.yaml", "a", ".old", ".new")
+    write_back([change], tmp_path)
+    assert change.status == "written"
+    assert (tmp_path / "pages" / "linked.yaml").is_symlink()
+    assert shared.read_text(encoding="utf-8") == "elements:\n  a: .new\n"
+    assert os.path.samefile(shared, tmp_path / "pages" / "hard.yaml")  # still one file
+    again = SelectorChange("pages/hard.yaml", "a", ".new", ".newer")
+    write_back([again], tmp_path)
+    assert shared.read_text(encoding="utf-8") == "elements:\n  a: .newer\n" and os.stat(shared).st_nlink == 2
+
+
+def test_a_read_only_file_is_left_alone_even_for_root(tmp_path):
+    path = page_object(tmp_path, "elements:\n  a: .old\n")
+    path.chmod(0o444)
+    change = SelectorChange("pages/login.yaml", "a", ".old", ".new")
+    write_back([change], tmp_path)
+    assert (change.status, change.note) == ("skipped", "login.yaml is read-only (mode 0444), left as it is")
+    assert path.read_text(encoding="utf-8") == "elements:\n  a: .old\n"
+
+
+def test_write_back_leaves_no_lock_file(tmp_path):
+    page_object(tmp_path, "elements:\n  a: .old\n")
+    before = set(os.listdir(tempfile.gettempdir()))
+    write_back([SelectorChange("pages/login.yaml", "a", ".old", ".new")], tmp_path)
+    assert set(os.listdir(tempfile.gettempdir())) - before == set()
+    assert sorted(p.name for p in (tmp_path / "pages").iterdir()) == ["login.yaml"]
