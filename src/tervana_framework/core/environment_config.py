@@ -18,7 +18,7 @@ from .page_objects import PageObjects
 from .run_report import RunReport
 from .selfmend import SelfHealingManager
 from .settings import Settings, apply_user_data
-from .start_checks import check_ai_provider, check_folders
+from .start_checks import check_ai_provider, check_env_file, check_folders
 
 LOGGER_NAME = "tervana_framework"
 
@@ -32,6 +32,7 @@ def setup_framework_context(context) -> None:
     context.logger = _logger(settings.log_level, getattr(context, "config", None))
     for note in notes:
         context.logger.warning(note)
+    check_env_file(context.logger)
     check_folders(settings)
     context.page_objects = PageObjects.load(settings.page_objects_dir)
     session = BrowserSession(settings)  # finds the browser now

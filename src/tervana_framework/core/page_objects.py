@@ -8,7 +8,9 @@
       login_button: "#btn-login"
       delete_account: {selector: "#delete", heal: false}   # never healed
 
-Elements are referred to as "page.element", or as "element" alone when only one page has it.
+Elements are referred to as "page.element", or as "element" alone when only one page has it,
+so an element's name has no dot. A selector is non-empty text; a name given twice, a selector
+that is a number, a list, null or empty, is an error that names the file and the line.
 """
 
 import json
@@ -16,6 +18,8 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 import yaml
+
+from .page_object_files import Parsed, check_size, parse_json, parse_yaml
 
 _SUFFIXES = (".yaml", ".yml", ".json")
 
@@ -83,34 +87,58 @@ class PageObjects:
 
 
 def _read_page(path: Path) -> PageObject:
-    data = _parse(path)
+    parsed = _parse(path)
+    data = parsed.data
     if not isinstance(data, dict) or not isinstance(data.get("elements", {}), dict):
         raise PageObjectError(f"{path}: expected a mapping with 'page', 'url' and 'elements'")
     elements, no_heal = {}, set()
     for name, entry in (data.get("elements") or {}).items():
-        elements[str(name)], heal = _element(path, str(name), entry)
+        where = f"{path}{parsed.line(str(name))}"
+        _check_name(where, name)
+        elements[name], heal = _element(where, name, entry)
         if not heal:
-            no_heal.add(str(name))
+            no_heal.add(name)
     return PageObject(name=str(data.get("page") or path.stem), url=str(data.get("url") or ""),
                       elements=elements, path=path, no_heal=no_heal)
 
 
-def _element(path: Path, name: str, entry) -> tuple[str, bool]:
+def _check_name(where: str, name) -> None:
+    if not isinstance(name, str) or not name.strip():
+        raise PageObjectError(f"{where}: an element's name must be text, not {name!r}")
+    if "." in name:
+        raise PageObjectError(f"{where}: the element name '{name}' has a dot, so no reference "
+                              f"'page.element' could reach it; use '_' or '-' in its place")
+
+
+def _element(where: str, name: str, entry) -> tuple[str, bool]:
     """(selector, may heal) of an entry: a plain selector, or {selector: ..., heal: false}."""
     if not isinstance(entry, dict):
-        return str(entry), True
+        return _selector(where, name, entry), True
     unknown = set(entry) - {"selector", "heal"}
     selector, heal = entry.get("selector"), entry.get("heal", True)
-    if unknown or not isinstance(selector, str) or not isinstance(heal, bool):
-        raise PageObjectError(f"{path}: element '{name}' must be a selector or a mapping with "
+    if unknown or not isinstance(heal, bool):
+        raise PageObjectError(f"{where}: element '{name}' must be a selector or a mapping with "
                               f"'selector' (text) and optionally 'heal' (true or false)")
-    return selector, heal
+    return _selector(where, name, selector), heal
 
 
-def _parse(path: Path):
+def _selector(where: str, name: str, selector) -> str:
+    if not isinstance(selector, str):
+        kind = "null" if selector is None else type(selector).__name__
+        raise PageObjectError(f"{where}: the selector of '{name}' must be text, not {kind} ({selector!r:.60}); "
+                              f"put it in quotes")
+    if not selector.strip():
+        raise PageObjectError(f"{where}: the selector of '{name}' is empty")
+    return selector
+
+
+def _parse(path: Path) -> Parsed:
     """The file's data; a PageObjectError naming the file, and the line where there is one."""
     try:
+        check_size(path.stat().st_size)
         raw = path.read_bytes()
+    except ValueError as error:
+        raise PageObjectError(f"{path}: {error}") from None
     except OSError as error:
         raise PageObjectError(f"{path} cannot be read: {error.strerror or error}") from None
     try:
@@ -119,11 +147,14 @@ def _parse(path: Path):
         line = raw[:error.start].count(b"\n") + 1
         raise PageObjectError(f"{path}, line {line}: not UTF-8 text ({error.reason})") from None
     try:
-        return json.loads(text) if path.suffix == ".json" else yaml.safe_load(text)
+        return parse_json(text) if path.suffix == ".json" else parse_yaml(text)
     except json.JSONDecodeError as error:
         raise PageObjectError(f"{path}, line {error.lineno}: not valid JSON ({error.msg})") from None
     except yaml.YAMLError as error:
         raise PageObjectError(f"{path}{_yaml_place(error)}: not valid YAML ({_yaml_problem(error)})") from None
+    except (ValueError, RecursionError) as error:
+        raise PageObjectError(f"{path}, {error}" if str(error).startswith("line ")
+                              else f"{path}: {error or 'nested too deeply'}") from None
 
 
 def _yaml_place(error: yaml.YAMLError) -> str:

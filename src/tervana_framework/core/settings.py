@@ -22,6 +22,7 @@ import re
 from dataclasses import dataclass, field, fields
 from pathlib import Path
 from typing import Any
+from urllib.parse import urlsplit
 
 
 class SettingsError(ValueError):
@@ -143,6 +144,10 @@ class Url(Kind):
 
     def read(self, text):
         if not re.fullmatch(r"[A-Za-z][A-Za-z0-9+.-]*://\S+", text):
+            raise ValueError(text)
+        parts = urlsplit(text)  # ValueError for an unclosed [ or a port outside 0-65535
+        parts.port  # noqa: B018
+        if parts.scheme.lower() in ("http", "https", "ws", "wss") and not parts.hostname:
             raise ValueError(text)
         if self.schemes and (text.split("://", 1)[0].lower() not in self.schemes
                              or not re.match(r"[^/?#]*[^/?#@:]", text.split("://", 1)[1])):

@@ -26,6 +26,13 @@ def check_folders(settings: Settings) -> None:
         raise SettingsError("; ".join(problems))
 
 
+def check_env_file(logger, folder: Path = Path(".")) -> None:
+    """A `.env` that is not a file is not read; unless it is a virtual environment, say so."""
+    env = folder / ".env"
+    if env.exists() and not env.is_file() and not (env / "pyvenv.cfg").is_file():
+        logger.warning("%s is not a file, so no settings are read from it", env.resolve())
+
+
 def check_ai_provider(healer, logger) -> None:
     """With self-healing on, the manager's AI provider is made now; one that cannot be set up
     (unknown name, missing key or client library, malformed address) turns healing off with one
