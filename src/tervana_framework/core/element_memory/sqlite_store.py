@@ -4,7 +4,9 @@ WAL journal (readers never wait for the writer), a busy time-out instead of imme
 is locked" errors, and every write in its own `BEGIN IMMEDIATE` transaction. The schema
 version lives in `PRAGMA user_version`; `MIGRATIONS[n]` brings a file from version n-1 to n,
 inside one transaction, so two processes opening an old file at once upgrade it once. A file
-written by a newer version, or one that is not an SQLite database, is left untouched.
+written by a newer version, one that is not an SQLite database, or one that fails SQLite's quick
+integrity check at open, is left untouched; a file this open created is removed again when
+the open fails (a full disk, say), so no empty file is left behind.
 """
 
 import sqlite3
@@ -31,16 +33,21 @@ class SqliteStore(MemoryStore):
     def open(cls, path: str | Path) -> "SqliteStore":
         path = Path(path)
         connection = None
+        created = not path.exists()
         try:
             path.parent.mkdir(parents=True, exist_ok=True)
             connection = sqlite3.connect(path, timeout=BUSY_TIMEOUT_S, isolation_level=None)
             _refuse_newer(_version(connection))  # before anything writes to the file
+            if not created:
+                _refuse_damaged(connection)
             connection.execute("PRAGMA journal_mode=WAL")
             connection.execute("PRAGMA synchronous=NORMAL")
             migrate(connection)
         except (sqlite3.Error, OSError, StoreError) as error:
             if connection is not None:
                 connection.close()
+            if created:
+                _remove_new_file(path)
             raise StoreError(f"{path}: {error}") from error
         return cls(connection, path)
 
@@ -118,6 +125,23 @@ def _refuse_newer(version: int) -> None:
     if version > SCHEMA_VERSION:
         raise StoreError(f"written by a newer version of the framework (schema {version}, "
                          f"this one knows up to {SCHEMA_VERSION}); left untouched")
+
+
+def _refuse_damaged(connection) -> None:
+    """SQLite's quick check (every page, no index cross-check): a damaged file is not written."""
+    try:
+        problems = [row[0] for row in connection.execute("PRAGMA quick_check(3)")]
+    except sqlite3.DatabaseError as error:  # too damaged for the check to read it
+        problems = [str(error)]
+    if problems != ["ok"]:
+        raise StoreError(f"the file is damaged (SQLite's integrity check: {'; '.join(problems)}); "
+                         "left untouched: move it away to start a new memory")
+
+
+def _remove_new_file(path: Path) -> None:
+    for leftover in (path, path.with_name(path.name + "-wal"), path.with_name(path.name + "-shm")):
+        with suppress(FileNotFoundError):
+            leftover.unlink()
 
 
 def _version(connection) -> int:
