@@ -8,9 +8,11 @@ own. Each call of `fresh_database()` gives the URL of a new, empty database on i
 """
 
 import atexit
+import contextlib
 import glob
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -21,6 +23,7 @@ from urllib.parse import urlsplit, urlunsplit
 import pytest
 
 _server_url = os.environ.get("TERVANA_TEST_POSTGRES_URL", "")
+_started: dict[str, tuple] = {}  # url -> (command prefix, data folder, server options, log file)
 
 
 def fresh_database() -> str:
@@ -72,7 +75,9 @@ def _start(bindir: Path) -> str:
     _run(as_server_user + [str(bindir / "pg_ctl"), "-D", str(data), "-o", options, "-l", str(root / "log"),
                            "-w", "start"])
     atexit.register(_stop, as_server_user, bindir, data, root)
-    return f"postgresql://postgres:{password}@127.0.0.1:{port}/postgres"
+    url = f"postgresql://postgres:{password}@127.0.0.1:{port}/postgres"
+    _started[url] = (as_server_user, data, options, root / "log")
+    return url
 
 
 def _stop(as_server_user, bindir, data, root) -> None:
@@ -91,3 +96,44 @@ def _free_port() -> int:
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+
+class OwnServer:
+    """A server of a test's own, to stop, start, pause and resume while the shared one stays up."""
+
+    def __init__(self):
+        pytest.importorskip("psycopg")
+        self._bindir = _bindir()
+        if self._bindir is None:
+            pytest.skip("no PostgreSQL server programs here (Debian's postgresql)")
+        self.url = _start(self._bindir)
+        self._as_user, self._data, self._options, self._log = _started[self.url]
+
+    def stop(self) -> None:
+        _run(self._as_user + [str(self._bindir / "pg_ctl"), "-D", str(self._data), "-m", "fast", "-w", "stop"])
+
+    def start(self) -> None:
+        _run(self._as_user + [str(self._bindir / "pg_ctl"), "-D", str(self._data), "-o", self._options,
+                              "-l", str(self._log), "-w", "start"])
+
+    def pause(self) -> None:
+        self._signal(signal.SIGSTOP)
+
+    def resume(self) -> None:
+        self._signal(signal.SIGCONT)
+
+    def _signal(self, number) -> None:
+        """The postmaster and each of its children, found by their parent in /proc."""
+        postmaster = int((self._data / "postmaster.pid").read_text().split()[0])
+        children = []
+        for stat in glob.glob("/proc/[0-9]*/stat"):
+            try:
+                fields = Path(stat).read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == postmaster:
+                children.append(int(Path(stat).parent.name))
+        for pid in [postmaster, *children]:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, number)

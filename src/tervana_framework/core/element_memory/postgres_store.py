@@ -9,9 +9,13 @@ advisory lock, so runners starting together upgrade it once. psycopg 3 is an opt
 (`pip install 'tervana-framework[postgres]'`), imported only when such a store is opened.
 
 The address's password never leaves this module: errors name the address with it masked.
+Statements have client-side time-outs, and an outage mid-run keeps the writes until the server
+is back (postgres_connection).
 """
 
 from urllib.parse import urlsplit, urlunsplit
+
+from .postgres_connection import Connection, server_options
 
 from .store import (ACTIVE, FINGERPRINT_COLUMNS, HEALING_COLUMNS, HEALING_FIELDS, MemoryStore, StoreError,
                     fingerprint_from_json, fingerprint_to_json, now, stored_healing)
@@ -42,9 +46,10 @@ def masked(url: str) -> str:
 
 class PostgresStore(MemoryStore):
     def __init__(self, connection, url: str):
-        self._db = connection
         self._url = url
         self.location = masked(url)
+        self._db = Connection(connection, lambda: _connect(url), lambda error: _describe(url, error),
+                              CONNECT_TIMEOUT_S)
 
     @classmethod
     def open(cls, url: str) -> "PostgresStore":
@@ -56,7 +61,7 @@ class PostgresStore(MemoryStore):
                              f"(pip install 'tervana-framework[postgres]')") from error
         connection = None
         try:
-            connection = psycopg.connect(url, autocommit=True, connect_timeout=CONNECT_TIMEOUT_S)
+            connection = _connect(url)
             migrate(connection)
         except (psycopg.Error, ValueError, StoreError) as error:
             if connection is not None:
@@ -106,17 +111,21 @@ class PostgresStore(MemoryStore):
     def _read(self, sql, *values):
         import psycopg
         try:
-            return self._db.execute(sql, values).fetchone()
+            return self._db.read(sql, values)
         except psycopg.Error as error:
             raise StoreError(_describe(self._url, error)) from None
 
     def _write(self, sql, *values):
         import psycopg
         try:
-            with self._db.transaction():
-                self._db.execute(sql, values)
+            self._db.write(sql, values)
         except psycopg.Error as error:
             raise StoreError(_describe(self._url, error)) from None
+
+
+def _connect(url: str):
+    import psycopg
+    return psycopg.connect(url, autocommit=True, connect_timeout=CONNECT_TIMEOUT_S, options=server_options())
 
 
 def migrate(connection) -> None:

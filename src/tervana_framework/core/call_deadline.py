@@ -1,9 +1,9 @@
-"""One request under a deadline for the whole call: connecting, waiting and the whole body.
+"""One blocking call under a deadline for the whole of it: connecting, waiting, the whole reply.
 
-The clients' own time-outs bound each read, so a service that sends its reply a byte at a time
-could hold a call for as long as it likes. The request runs in a worker thread and the caller
-waits for it until the deadline; a request still running then is left to end by itself (its
-reads still time out) and its result is dropped.
+A client's own time-outs bound each read, so a service that sends its reply a byte at a time,
+or a database server that is paused, could hold a call for as long as it likes. The call runs
+in a worker thread and the caller waits for it until the deadline; a call still running then
+is left to end by itself (its reads still time out) and its result is dropped.
 """
 
 import threading
