@@ -1,7 +1,6 @@
 """Write-back and patch on page-object files as people keep them: CRLF, a byte-order mark, flow
 mappings, block scalars, aliases, symlinks, read-only files and hard links."""
 
-import logging
 import os
 import subprocess
 import tempfile
@@ -53,16 +52,15 @@ def test_write_back_and_patch_keep_every_byte_outside_the_selector(tmp_path, tex
     assert (tmp_path / "patched" / "pages" / name).read_bytes() == after.encode("utf-8")
 
 
-def test_a_change_that_cannot_be_made_skips_only_itself_and_says_so(tmp_path, caplog):
+def test_a_change_that_cannot_be_made_skips_only_itself_and_says_so(tmp_path, capsys):
     page_object(tmp_path, "elements:\n  a: {selector: .old, heal: true}\n  b: .b\n  c: [1]\n")
     changes = [SelectorChange("pages/login.yaml", "a", ".old", "input[name=q]"),
                SelectorChange("pages/login.yaml", "c", "1", ".c"),
                SelectorChange("pages/login.yaml", "b", ".edited-meanwhile", ".new")]
     write_back(changes, tmp_path)
     assert [change.status for change in changes] == ["written", "skipped", "skipped"]
-    caplog.set_level(logging.WARNING)
     warn_skipped(changes)
-    assert [record.getMessage() for record in caplog.records] == [
+    assert capsys.readouterr().out.splitlines() == [
         "Self-healing: pages/login.yaml -> c: '1' not changed to '.c': no element 'c' under 'elements'",
         "Self-healing: pages/login.yaml -> b: '.edited-meanwhile' not changed to '.new': "
         "the file now holds '.b', not '.edited-meanwhile'"]
@@ -99,3 +97,20 @@ def test_write_back_leaves_no_lock_file(tmp_path):
     write_back([SelectorChange("pages/login.yaml", "a", ".old", ".new")], tmp_path)
     assert set(os.listdir(tempfile.gettempdir())) - before == set()
     assert sorted(p.name for p in (tmp_path / "pages").iterdir()) == ["login.yaml"]
+
+
+def test_a_run_says_in_its_output_that_a_read_only_page_object_was_left_alone(tmp_path):
+    from behave_runs import run_behave
+    from test_report_runs import SETTINGS, make_project
+    project = make_project(tmp_path)
+    (project / "features" / "login.feature").write_text(
+        'Feature: Login\n\n  Scenario: Heal\n    Given the login form\n'
+        '    When I click "login.login_button"\n', encoding="utf-8")
+    (project / "features" / "environment.py").write_text(  # lets the end of the run's lines through
+        "from tervana_framework import stephook\nfrom tervana_framework.stephook import *  # noqa\n\n\n"
+        "def after_all(context): stephook.after_all(context)\nafter_all.capture = False\n", encoding="utf-8")
+    (project / "pages" / "login.yaml").chmod(0o444)
+    result = run_behave(project, {**SETTINGS, "SELF_HEALING_AUTO_UPDATE_POM": "true"})
+    assert result.returncode == 0, result.output
+    assert ("Self-healing: pages/login.yaml -> login_button: '#btn-login' not changed to '#login-submit': "
+            "login.yaml is read-only (mode 0444), left as it is") in result.output, result.output

@@ -10,7 +10,7 @@ import pytest
 from behave_runs import SRC
 from test_healing_report import PIXEL, sample_run
 from tervana_framework.core.healing_report import JSON_NAME, read_report, render_html
-from tervana_framework.core.healing_report.safe_text import link, visible
+from tervana_framework.core.safe_text import link, visible
 
 SCRIPT = 'x"><img src=x onerror="window.pwned=1"><script>window.pwned=1</script>'
 HOSTILE = [SCRIPT, "' onmouseover='window.pwned=1' x='", "</style><script>window.pwned=1</script>",

@@ -72,5 +72,5 @@ def _merge(args) -> int:
 
 
 def _one_line(error: Exception) -> str:
-    from .core.healing_report.safe_text import visible
+    from .core.safe_text import visible
     return visible(" ".join(str(error).split()))

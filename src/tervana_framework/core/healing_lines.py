@@ -10,7 +10,7 @@ line with its control characters escaped, so nothing a page or a reply holds ste
 from behave.formatter.base import Formatter
 
 from .healing_events import HEALED, REFUSED, HealingEvent
-from .healing_report.safe_text import one_line
+from .safe_text import one_line
 
 PREFIX = "Self-healing: "
 

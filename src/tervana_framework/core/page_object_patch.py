@@ -15,7 +15,6 @@ says each in the run's output.
 
 import difflib
 import json
-import logging
 import os
 import stat
 from dataclasses import asdict, dataclass
@@ -25,6 +24,7 @@ import yaml
 
 from .atomic_files import write_atomically
 from .healing_events import HEALED
+from .safe_text import one_line
 from .page_object_lock import locked
 
 _LOCK_TIMEOUT_S = 60
@@ -33,7 +33,6 @@ _FILE_PROBLEMS = (OSError, ValueError, LookupError, TypeError, yaml.YAMLError, T
 # One element that cannot be rewritten: only its change is skipped.
 _CHANGE_PROBLEMS = (ValueError, LookupError, TypeError, AttributeError, yaml.YAMLError)
 _BOM = "\ufeff"
-logger = logging.getLogger(__name__)
 
 
 class PatchError(ValueError):
@@ -126,11 +125,11 @@ def problem_of(error: Exception) -> str:
 
 
 def warn_skipped(changes: list[SelectorChange]) -> None:
-    """One warning line per change that could not be made."""
+    """One line per change that could not be made, in the run's output beside the report's line."""
     for change in changes:
         if change.status == "skipped":
-            logger.warning("Self-healing: %s -> %s: '%s' not changed to '%s': %s", change.file, change.key,
-                           change.old, change.new, change.note)
+            print(f"Self-healing: {one_line(change.file)} -> {one_line(change.key)}: '{one_line(change.old)}' "
+                  f"not changed to '{one_line(change.new)}': {one_line(change.note)}", flush=True)
 
 
 def patched_text(suffix: str, text: str, changes: list[SelectorChange]) -> str:

@@ -6,7 +6,7 @@ the folder is copied; a path that leads anywhere else is shown, never linked. Lo
 """
 
 from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
-from . import safe_text
+from .. import safe_text
 
 _CSS = """
 :root { --ink:#1f2937; --muted:#6b7280; --line:#e5e7eb; --ok:#047857; --ok-bg:#d1fae5;

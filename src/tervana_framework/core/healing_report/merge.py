@@ -20,7 +20,7 @@ from .files import JSON_NAME, read_report, write_patch, write_report
 from .html import render_html
 from .model import FORMAT, FORMAT_VERSION, add_service, add_usage, with_totals
 from .report_shape import check_report
-from .safe_text import link
+from ..safe_text import link
 
 
 class ReportError(ValueError):
