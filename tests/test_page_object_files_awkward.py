@@ -82,12 +82,19 @@ def test_a_symlink_is_written_through_and_a_hard_link_kept(tmp_path):
     assert shared.read_text(encoding="utf-8") == "elements:\n  a: .newer\n" and os.stat(shared).st_nlink == 2
 
 
-def test_a_read_only_file_is_left_alone_even_for_root(tmp_path):
+@pytest.mark.parametrize("read_only, note", [
+    (lambda path: path.chmod(0o444), "login.yaml is read-only (mode 0444), left as it is"),
+    (lambda path: path.parent.chmod(0o555), "the folder of login.yaml is read-only, left as it is"),
+], ids=["file", "folder"])
+def test_a_read_only_file_or_folder_is_left_alone_even_for_root(tmp_path, read_only, note):
     path = page_object(tmp_path, "elements:\n  a: .old\n")
-    path.chmod(0o444)
+    read_only(path)
     change = SelectorChange("pages/login.yaml", "a", ".old", ".new")
-    write_back([change], tmp_path)
-    assert (change.status, change.note) == ("skipped", "login.yaml is read-only (mode 0444), left as it is")
+    try:
+        write_back([change], tmp_path)
+    finally:
+        path.parent.chmod(0o755)
+    assert (change.status, change.note) == ("skipped", note)
     assert path.read_text(encoding="utf-8") == "elements:\n  a: .old\n"
 
 
