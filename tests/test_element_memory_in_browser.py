@@ -248,7 +248,7 @@ def test_an_opted_out_element_is_never_healed(page, tmp_path, serve, store):
 def test_a_malformed_element_entry_names_the_file_and_the_element(tmp_path, entry):
     (tmp_path / "account.yaml").write_text(f"page: account\nelements:\n  delete_account: {entry}\n",
                                            encoding="utf-8")
-    with pytest.raises(PageObjectError, match=r"account.yaml: element 'delete_account' must be a selector"):
+    with pytest.raises(PageObjectError, match=r"account.yaml, line 3: element 'delete_account' must be a selector"):
         PageObjects.load(tmp_path)
 
 

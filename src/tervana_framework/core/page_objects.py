@@ -116,7 +116,7 @@ def _element(where: str, name: str, entry) -> tuple[str, bool]:
         return _selector(where, name, entry), True
     unknown = set(entry) - {"selector", "heal"}
     selector, heal = entry.get("selector"), entry.get("heal", True)
-    if unknown or not isinstance(heal, bool):
+    if unknown or "selector" not in entry or not isinstance(heal, bool):
         raise PageObjectError(f"{where}: element '{name}' must be a selector or a mapping with "
                               f"'selector' (text) and optionally 'heal' (true or false)")
     return _selector(where, name, selector), heal
