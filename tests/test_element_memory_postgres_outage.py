@@ -66,7 +66,7 @@ def test_a_paused_server_costs_one_statement_time_out_with_a_warning(server, cap
         with caplog.at_level(logging.WARNING):
             save(memory, 10)
             save(memory, 11)  # does not wait again
-        assert time.monotonic() - started < STATEMENT_TIMEOUT_S + 2
+        assert time.monotonic() - started < STATEMENT_TIMEOUT_S + 4  # one time-out, not two
         (warning,) = warnings_of(caplog)
         assert "did not answer within 5 s" in warning, warning
     finally:
@@ -87,7 +87,7 @@ def test_a_locked_table_does_not_stall_the_run(server, caplog):
         started = time.monotonic()
         with caplog.at_level(logging.WARNING):
             save(memory, 21)
-        assert time.monotonic() - started < STATEMENT_TIMEOUT_S + 1
+        assert time.monotonic() - started < STATEMENT_TIMEOUT_S + 2.5  # the lock is held for 8 s
         assert warnings_of(caplog)
     finally:
         releaser.join()

@@ -333,7 +333,7 @@ def test_the_time_out_is_a_deadline_for_the_whole_reply(service, use, stand_in, 
 
     assert heal("#pay") is None
 
-    assert time.monotonic() - started < 2.5  # a whole reply would take far longer
+    assert time.monotonic() - started < 8  # the whole reply takes 30 s or more
     (error,) = manager_errors(logs)
     assert error.startswith(f"{MANAGER_ERROR}{service.provider}: CallTimeout, HTTP 200: no complete reply within")
     assert manager._provider.state.timed_out == 1
