@@ -16,6 +16,7 @@ from tervana_framework.core.selfmend import SelfHealingManager
 from page_fixtures_healing import ScriptedProvider
 
 ADDRESS = "https://shop.example/account"
+KEPT_AS = "/account"  # the address the memory keys it by: the page's place on the site
 BEFORE = """<section id="account"><h2>Account</h2>
 <button id="delete-account" class="btn danger" onclick="document.title='account gone'">Delete account</button>
 <button id="delete-address" class="btn danger" onclick="document.title='address gone'">Delete address</button>
@@ -91,7 +92,7 @@ def read(store, question):
 
 def stored(store):
     """The stored healing of the account's delete button, read from the file."""
-    return read(store, lambda backend: backend.healing("account.delete_account", ADDRESS, "#delete-account"))
+    return read(store, lambda backend: backend.healing("account.delete_account", KEPT_AS, "#delete-account"))
 
 
 def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, pages, serve, store):
@@ -120,7 +121,7 @@ def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, p
 
 def test_a_fingerprint_is_read_once_per_run_and_address(page, pages, serve, store):
     def remembered_text():
-        return read(store, lambda backend: backend.fingerprint("account.delete_account", ADDRESS).text)
+        return read(store, lambda backend: backend.fingerprint("account.delete_account", KEPT_AS).text)
 
     rename = "document.querySelector('#delete-account').textContent = 'Close account'"
     serve(BEFORE)

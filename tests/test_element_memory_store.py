@@ -12,7 +12,7 @@ import pytest
 
 from tervana_framework.core.element_memory import (ACTIVE, DOUBTFUL, STALE, ElementMemory, Fingerprint,
                                                    PostgresStore, SqliteStore, StoreError)
-from tervana_framework.core.element_memory import sqlite_store
+from tervana_framework.core.element_memory import migrations
 from tervana_framework.core.element_memory.fingerprint import Ancestor
 from tervana_framework.core.healing_events import AI, HEALED, REPLAY, HealingEvent
 
@@ -111,13 +111,14 @@ def test_an_older_file_is_migrated_step_by_step_and_keeps_its_rows(tmp_path, mon
     store = SqliteStore.open(path)
     store.save_fingerprint("page.e", URL, BUTTON)
     store.close()
-    monkeypatch.setattr(sqlite_store, "SCHEMA_VERSION", 2)
-    monkeypatch.setitem(sqlite_store.MIGRATIONS, 2, ("ALTER TABLE fingerprints ADD COLUMN note TEXT",))
+    step = migrations.SCHEMA_VERSION + 1
+    monkeypatch.setattr(migrations, "SCHEMA_VERSION", step)
+    monkeypatch.setitem(migrations.MIGRATIONS, step, ("ALTER TABLE {fingerprints} ADD COLUMN note TEXT",))
     store = SqliteStore.open(path)
     assert store.fingerprint("page.e", URL) == BUTTON
     store.close()
     with sqlite3.connect(path) as db:
-        assert db.execute("PRAGMA user_version").fetchone() == (2,)
+        assert db.execute("PRAGMA user_version").fetchone() == (step,)
         assert "note" in [row[1] for row in db.execute("PRAGMA table_info(fingerprints)")]
     db.close()
 
@@ -200,7 +201,7 @@ def test_healings_are_kept_when_their_scenario_passed_and_doubtful_when_it_faile
     memory.healing_used(failed, BUTTON)
     memory.scenario_finished([failed])
     assert memory.replayable("account.delete", URL, "#delete") is None
-    assert memory.store.healing("account.delete", URL, "#delete").status == DOUBTFUL
+    assert memory.store.healing("account.delete", "/account", "#delete").status == DOUBTFUL  # kept by site address
 
     healed_again = event(AI, True, healed="#drop-account")
     memory.healing_used(healed_again, None)
