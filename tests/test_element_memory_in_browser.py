@@ -6,14 +6,13 @@ import os
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError, HealRefusedError
-from tervana_framework.core.element_memory import DOUBTFUL, STALE, ElementMemory, SqliteStore
+from tervana_framework.core.element_locator import ElementNotFoundError, HealRefusedError
+from tervana_framework.core.element_memory import DOUBTFUL, STALE, SqliteStore
 from tervana_framework.core.healing_report.model import build_report
-from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REFUSED, REPLAY, HealingJournal
+from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REFUSED, REPLAY
 from tervana_framework.core.page_objects import PageObjectError, PageObjects
-from tervana_framework.core.selfmend import SelfHealingManager
 
-from page_fixtures_healing import ScriptedProvider
+from memory_runs import Run, close_unfinished
 
 ADDRESS = "https://shop.example/account"
 KEPT_AS = "/account"  # the address the memory keys it by: the page's place on the site
@@ -48,38 +47,12 @@ def serve(page):
     return show
 
 
-class Run:
-    """One test run: its own manager, journal and memory on the shared file."""
-
-    opened: list["Run"] = []
-
-    def __init__(self, page, pages, store, answers=()):
-        self.healer = SelfHealingManager()
-        self.healer.enabled = True
-        self.healer._provider = self.provider = ScriptedProvider(answers)
-        self.journal = HealingJournal()
-        self.memory = ElementMemory.open(store)
-        Run.opened.append(self)
-        self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=200, journal=self.journal,
-                                      memory=self.memory)
-        self.locator.set_healing_context("I delete my account", "Close account", "Account")
-
-    def finish(self, passed=True):
-        self.memory.scenario_finished(self.journal.scenario_finished("Account", "Close account", passed))
-        self.memory.close()
-
-    def outcomes(self):
-        return [(e.outcome, e.source, e.healed_selector) for e in self.journal.events]
-
-
 @pytest.fixture
 def store(tmp_path, monkeypatch):
     for name in [n for n in os.environ if n.startswith("SELF_HEALING_")]:
         monkeypatch.delenv(name)  # the managers of these runs take the defaults
     yield tmp_path / ".tervana" / "healing.sqlite"
-    for run in Run.opened:  # runs a test left unfinished
-        run.memory.close()
-    Run.opened.clear()
+    close_unfinished()
 
 
 def read(store, question):
