@@ -14,7 +14,7 @@ from ..healing_events import HEALED, REPLAY, HealingEvent
 from .addresses import SiteAddresses
 from .fingerprint import Fingerprint
 from .stores import open_store
-from .store import ACTIVE, DOUBTFUL, RETIRED, STALE, MemoryStore, StoredHealing, StoreError
+from .store import ACTIVE, DOUBTFUL, RETIRED, STALE, MemoryStore, StoredHealing, StoreError, now
 
 _LOGGER = logging.getLogger("tervana_framework")
 
@@ -39,16 +39,28 @@ class ElementMemory:
         self.addresses = SiteAddresses()  # (element, url) -> the address its keys hold
 
     @classmethod
-    def open(cls, path, logger: logging.Logger | None = None) -> "ElementMemory | None":
+    def open(cls, path, logger: logging.Logger | None = None,
+             max_age_days: float | None = None) -> "ElementMemory | None":
         """The memory at `path` (a SQLite file, or a PostgreSQL URL); None when `path` is empty
-        or the store unusable."""
+        or the store unusable. With `max_age_days`, what has not been used for that long goes."""
         if not path or not str(path).strip():
             return None
         try:
-            return cls(open_store(path), logger)
+            memory = cls(open_store(path), logger)
         except StoreError as error:
             (logger or _LOGGER).warning(_unavailable(error))
             return None
+        if max_age_days:
+            memory.prune(max_age_days)
+        return memory
+
+    def prune(self, days: float) -> None:
+        """Drops healings not used (healed or replayed) for `days` days, and fingerprints not
+        recorded for as long."""
+        pruned = self._safely(lambda store: store.prune(now(days)))
+        if pruned and any(pruned):
+            self.logger.info("Element memory: pruned %d healing(s) and %d fingerprint(s) unused for %g day(s)",
+                             *pruned, days)
 
     @property
     def active(self) -> bool:
