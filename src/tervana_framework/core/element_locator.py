@@ -180,18 +180,22 @@ class ElementLocator:
         key, original = resolution.element, resolution.original_selector
         wanted, stand_in = self.page.locator(original), self.page.locator(replacement)
         try:
-            wanted.or_(stand_in).first.wait_for(state="attached", timeout=self.timeout_ms)
+            # One round trip waits for either and describes the first found: when the original
+            # is not among them, that is the replacement the guard has to judge.
+            found = fingerprint_of(wanted.or_(stand_in), timeout=self.timeout_ms)
         except PlaywrightTimeoutError:
             if stored is not None:
                 self.memory.mark_stale(key, _page_url(self.page), original)
             return None
+        except PlaywrightError:  # gone while it was read, or a selector the page cannot read
+            found = None
         if wanted.count():
             return self._original_back(resolution, replacement, stored)
         if stored is None:  # healed earlier in this run, and guarded then
             resolution.selector, resolution.healed, resolution.source = replacement, True, RUN
             return stand_in
         request = self._heal_request(resolution, element)
-        candidate = replay(request, stored)
+        candidate = replay(request, stored, found)
         if candidate is None or not self._accepts(resolution, request, candidate):
             return None
         locator = self.page.locator(self._use(resolution, request, candidate))
