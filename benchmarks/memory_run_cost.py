@@ -21,6 +21,8 @@ import threading
 import time
 from pathlib import Path
 
+from spread import spread
+
 SRC = Path(__file__).resolve().parent.parent / "src"
 ELEMENTS = 10
 SCENARIOS, CLICKS = 20, 49  # 20 * (1 + 49) = 1,000 steps
@@ -85,13 +87,6 @@ def run(root: Path, base_url: str, store: str) -> float:
     return took
 
 
-def spread(samples: list[float]) -> str:
-    if len(samples) < 4:
-        return f"median {statistics.median(samples):6.2f} s  (min {min(samples):.2f}, max {max(samples):.2f})"
-    q1, q2, q3 = statistics.quantiles(samples, n=4)
-    return f"median {q2:6.2f} s  (quartiles {q1:.2f} .. {q3:.2f})"
-
-
 def main(pairs: int) -> None:
     with tempfile.TemporaryDirectory() as folder:
         root = project(Path(folder))
@@ -112,8 +107,8 @@ def main(pairs: int) -> None:
         finally:
             server.shutdown()
             server.server_close()
-    print(f"1,000 steps, memory on   {spread(with_memory)}")
-    print(f"1,000 steps, memory off  {spread(without)}")
+    print(f"1,000 steps, memory on   {spread(with_memory, 's', 2)}")
+    print(f"1,000 steps, memory off  {spread(without, 's', 2)}")
     print(f"on / off: {statistics.median(with_memory) / statistics.median(without) - 1:+.1%} by medians, "
           f"{statistics.median(ratios) - 1:+.1%} median of the pairs (min {min(ratios) - 1:+.1%}, "
           f"max {max(ratios) - 1:+.1%}); target within 2%")

@@ -30,6 +30,8 @@ from tervana_framework.core.element_memory import ElementMemory, SqliteStore
 from tervana_framework.core.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
+from spread import spread
+
 SELECTOR_TIMEOUT_MS = 3000  # the setting's default
 ADDRESS = "https://shop.example/login"
 FORM = """<form><label for="user">User</label><input id="user"><label for="pw">Password</label>
@@ -77,13 +79,6 @@ def plain_click(page) -> float:
     return took
 
 
-def spread(samples: list[float]) -> str:
-    if len(samples) < 4:
-        return f"median {statistics.median(samples):8.1f} ms  (min {min(samples):.1f}, max {max(samples):.1f})"
-    q1, q2, q3 = statistics.quantiles(samples, n=4)
-    return f"median {q2:8.1f} ms  (quartiles {q1:.1f} .. {q3:.1f})"
-
-
 def main(rounds: int) -> None:
     os.environ["SELF_HEALING_LOG_SUGGESTIONS"] = "false"  # no banner per replay in the output
     executable = os.getenv("BROWSER_EXECUTABLE") or shutil.which("chromium")
@@ -104,10 +99,10 @@ def main(rounds: int) -> None:
                 before.append(replayed_click(page, store, before=True))
         browser.close()
     median = statistics.median
-    print(f"plain click                        {spread(plain)}")
-    print(f"replayed click                     {spread(replayed)}   "
+    print(f"plain click                        {spread(plain, 'ms')}")
+    print(f"replayed click                     {spread(replayed, 'ms')}   "
           f"+{median(replayed) - median(plain):.1f} ms over plain (target: at most +20 ms)")
-    print(f"replayed click, as before          {spread(before)}   "
+    print(f"replayed click, as before          {spread(before, 'ms')}   "
           f"{median(before) / median(replayed):.0f}x the replayed click now")
 
 
