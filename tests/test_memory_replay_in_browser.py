@@ -24,8 +24,9 @@ REVERTED = f"<section>{OWN}{STAND_IN}</section>"
 # The page-object selector finds its element again, but only after a while: a locator that
 # waited for it would take it; one that knows the break takes the stand-in at once.
 LATE_OWN = BROKEN + ("<script>setTimeout(() => document.querySelector('section')"
-                     f".insertAdjacentHTML('afterbegin', `{OWN}`), 1500)</script>")
+                     f".insertAdjacentHTML('afterbegin', `{OWN}`), 4000)</script>")
 SLOW_MS = 20_000  # far beyond the late element, so a wait for it would always see it
+WAIT_MS = 2000  # for elements that are there: room for a loaded machine
 
 
 @pytest.fixture(params=["sqlite", "postgres"])
@@ -60,7 +61,7 @@ def stored(location):
 def learn(page, pages, location):
     """A first run heals the broken button with the AI, in a scenario that passes."""
     show(page, BROKEN)
-    first = Run(page, pages, location, answers=[HEALED_TO])
+    first = Run(page, pages, location, answers=[HEALED_TO], timeout_ms=WAIT_MS)
     first.locator.click("delete_account")
     assert first.outcomes() == [(HEALED, AI, HEALED_TO)]
     first.finish()
@@ -84,7 +85,7 @@ def test_a_known_break_takes_its_replacement_without_waiting_for_the_broken_sele
 
 def test_an_original_that_comes_back_is_used_and_retires_its_healing(page, pages, location):
     show(page, BROKEN)
-    first = Run(page, pages, location, answers=[HEALED_TO])
+    first = Run(page, pages, location, answers=[HEALED_TO], timeout_ms=WAIT_MS)
     first.locator.click("delete_account")
     show(page, REVERTED)  # later in the same run
     first.locator.click("delete_account")
@@ -93,7 +94,7 @@ def test_an_original_that_comes_back_is_used_and_retires_its_healing(page, pages
     first.finish()
     assert stored(location).status == ACTIVE  # the scenario needed it
 
-    second = Run(page, pages, location)
+    second = Run(page, pages, location, timeout_ms=WAIT_MS)
     second.locator.click("delete_account")
     resolution = second.locator.last_resolution
     assert (resolution.source, resolution.healed, page.title()) == ("selector", False, "own")
@@ -102,7 +103,7 @@ def test_an_original_that_comes_back_is_used_and_retires_its_healing(page, pages
     assert stored(location).status == RETIRED
 
     show(page, BROKEN)  # broken again: a retired healing is not replayed but healed afresh
-    third = Run(page, pages, location, answers=[HEALED_TO])
+    third = Run(page, pages, location, answers=[HEALED_TO], timeout_ms=WAIT_MS)
     third.locator.click("delete_account")
     ((outcome, source, healed),) = third.outcomes()
     assert (outcome, healed) == (HEALED, HEALED_TO) and source in (MEMORY, AI)
@@ -134,12 +135,12 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 def test_a_healing_learned_on_one_port_is_replayed_on_another(page, pages, location, two_servers):
     first_site, second_site = two_servers
-    first = Run(page, pages, location, answers=[HEALED_TO], base_url=first_site)
+    first = Run(page, pages, location, answers=[HEALED_TO], timeout_ms=WAIT_MS, base_url=first_site)
     first.locator.open("account")
     first.locator.click("delete_account")
     first.finish()
 
-    second = Run(page, pages, location, base_url=second_site)
+    second = Run(page, pages, location, timeout_ms=WAIT_MS, base_url=second_site)
     second.locator.open("account")
     assert page.url == f"{second_site}/account.html"
     second.locator.click("delete_account")
