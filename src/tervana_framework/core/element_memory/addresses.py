@@ -52,7 +52,7 @@ class SiteAddresses:
 
     @classmethod
     def of(cls, base_url: str, page_objects) -> "SiteAddresses":
-        return cls(base_url, {name: page.url for name, page in page_objects.pages.items()})
+        return cls(base_url, {name: getattr(page, "url", "") for name, page in getattr(page_objects, "pages", {}).items()})
 
     def __call__(self, element: str, url: str) -> str:
         page_name = element.rpartition(".")[0]
