@@ -12,6 +12,7 @@ partner's site), which its addresses keep. The query string never counts; the fr
 """
 
 from collections.abc import Mapping
+from functools import lru_cache
 from urllib.parse import urlsplit, urlunsplit
 
 
@@ -21,6 +22,7 @@ def page_address(url: str) -> str:
     return urlunsplit(parts._replace(query=""))
 
 
+@lru_cache(maxsize=1024)  # asked at every locate, for the few addresses a run visits
 def site_address(url: str, base_url: str = "") -> str:
     """The address of a site page relative to the site: its path (and fragment), under
     `base_url`'s path when it lies there; an address without a host is made relative to
