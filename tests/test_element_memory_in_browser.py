@@ -6,16 +6,16 @@ import os
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError, HealRefusedError
-from tervana_framework.core.element_memory import DOUBTFUL, STALE, ElementMemory, SqliteStore
+from tervana_framework.core.element_locator import ElementNotFoundError, HealRefusedError
+from tervana_framework.core.element_memory import DOUBTFUL, STALE, SqliteStore
 from tervana_framework.core.healing_report.model import build_report
-from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REFUSED, REPLAY, HealingJournal
+from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REFUSED, REPLAY
 from tervana_framework.core.page_objects import PageObjectError, PageObjects
-from tervana_framework.core.selfmend import SelfHealingManager
 
-from page_fixtures_healing import ScriptedProvider
+from memory_runs import Run, close_unfinished
 
 ADDRESS = "https://shop.example/account"
+KEPT_AS = "/account"  # the address the memory keys it by: the page's place on the site
 BEFORE = """<section id="account"><h2>Account</h2>
 <button id="delete-account" class="btn danger" onclick="document.title='account gone'">Delete account</button>
 <button id="delete-address" class="btn danger" onclick="document.title='address gone'">Delete address</button>
@@ -47,38 +47,12 @@ def serve(page):
     return show
 
 
-class Run:
-    """One test run: its own manager, journal and memory on the shared file."""
-
-    opened: list["Run"] = []
-
-    def __init__(self, page, pages, store, answers=()):
-        self.healer = SelfHealingManager()
-        self.healer.enabled = True
-        self.healer._provider = self.provider = ScriptedProvider(answers)
-        self.journal = HealingJournal()
-        self.memory = ElementMemory.open(store)
-        Run.opened.append(self)
-        self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=200, journal=self.journal,
-                                      memory=self.memory)
-        self.locator.set_healing_context("I delete my account", "Close account", "Account")
-
-    def finish(self, passed=True):
-        self.memory.scenario_finished(self.journal.scenario_finished("Account", "Close account", passed))
-        self.memory.close()
-
-    def outcomes(self):
-        return [(e.outcome, e.source, e.healed_selector) for e in self.journal.events]
-
-
 @pytest.fixture
 def store(tmp_path, monkeypatch):
     for name in [n for n in os.environ if n.startswith("SELF_HEALING_")]:
         monkeypatch.delenv(name)  # the managers of these runs take the defaults
     yield tmp_path / ".tervana" / "healing.sqlite"
-    for run in Run.opened:  # runs a test left unfinished
-        run.memory.close()
-    Run.opened.clear()
+    close_unfinished()
 
 
 def read(store, question):
@@ -91,7 +65,7 @@ def read(store, question):
 
 def stored(store):
     """The stored healing of the account's delete button, read from the file."""
-    return read(store, lambda backend: backend.healing("account.delete_account", ADDRESS, "#delete-account"))
+    return read(store, lambda backend: backend.healing("account.delete_account", KEPT_AS, "#delete-account"))
 
 
 def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, pages, serve, store):
@@ -120,7 +94,7 @@ def test_a_renamed_element_is_healed_from_its_fingerprint_without_the_ai(page, p
 
 def test_a_fingerprint_is_read_once_per_run_and_address(page, pages, serve, store):
     def remembered_text():
-        return read(store, lambda backend: backend.fingerprint("account.delete_account", ADDRESS).text)
+        return read(store, lambda backend: backend.fingerprint("account.delete_account", KEPT_AS).text)
 
     rename = "document.querySelector('#delete-account').textContent = 'Close account'"
     serve(BEFORE)

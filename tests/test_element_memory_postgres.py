@@ -8,7 +8,7 @@ import textwrap
 
 import pytest
 
-from tervana_framework.core.element_memory import ElementMemory, PostgresStore
+from tervana_framework.core.element_memory import ElementMemory, PostgresStore, migrations
 from tervana_framework.core.element_memory.postgres_store import masked
 
 from behave_runs import SRC
@@ -56,7 +56,7 @@ def test_runners_opening_a_new_database_together_create_the_schema_once():
     assert [p.wait(timeout=120) for p in processes] == [0] * 8
     import psycopg
     with psycopg.connect(url) as db:
-        assert db.execute("SELECT version FROM tervana_schema").fetchall() == [(1,)]
+        assert db.execute("SELECT version FROM tervana_schema").fetchall() == [(migrations.SCHEMA_VERSION,)]
 
 
 @pytest.mark.parametrize("url", [

@@ -7,12 +7,15 @@ import sqlite3
 import subprocess
 import sys
 import textwrap
+from datetime import datetime, timedelta, timezone
 
 import pytest
 
 from tervana_framework.core.element_memory import (ACTIVE, DOUBTFUL, STALE, ElementMemory, Fingerprint,
-                                                   PostgresStore, SqliteStore, StoreError)
-from tervana_framework.core.element_memory import sqlite_store
+                                                   PostgresStore, SiteAddresses, SqliteStore, StoreError)
+from tervana_framework.core.element_memory import migrations
+from tervana_framework.core.element_memory import postgres_store as postgres_store_module
+from tervana_framework.core.element_memory import sqlite_store as sqlite_store_module
 from tervana_framework.core.element_memory.fingerprint import Ancestor
 from tervana_framework.core.healing_events import AI, HEALED, REPLAY, HealingEvent
 
@@ -73,6 +76,35 @@ def test_a_healing_keeps_its_status_and_counts_its_replays(store):
     assert store.healing("account.other", URL, "#x") is None
 
 
+def test_healings_are_listed_forgotten_and_pruned_by_their_last_use(store, monkeypatch):
+    for days_ago, element in [(40, "account.old"), (40, "account.replayed"), (1, "account.new")]:
+        written(monkeypatch, days_ago)
+        store.save_healing(element, "/account", "#x", "#y", BUTTON)
+        store.save_fingerprint(element, "/account", BUTTON)
+    written(monkeypatch, 2)
+    store.count_replay("account.replayed", "/account", "#x")  # healed long ago, but used lately
+    assert [h.element for h in store.healings()] == ["account.new", "account.old", "account.replayed"]
+    assert store.healings()[1].fingerprint == BUTTON
+    assert store.prune(_ago(30)) == (1, 2)
+    assert [h.element for h in store.healings()] == ["account.new", "account.replayed"]
+    assert [f.element for f in store.fingerprints()] == ["account.new"]
+    store.save_healing("account.new", "/other", "#x", "#z", None)
+    assert store.forget("account.new", "/other") == 1
+    assert store.forget("account.new") == 1 and store.fingerprints() == []
+    assert store.forget("account.none") == 0
+    assert [h.element for h in store.healings()] == ["account.replayed"]
+
+
+def written(monkeypatch, days_ago):
+    """What the stores write from now on is dated `days_ago` days back."""
+    for module in (sqlite_store_module, postgres_store_module):
+        monkeypatch.setattr(module, "now", lambda: _ago(days_ago))
+
+
+def _ago(days):
+    return (datetime.now(timezone.utc) - timedelta(days=days)).isoformat(timespec="seconds")
+
+
 WRITER = textwrap.dedent("""
     import sys
     from tervana_framework.core.element_memory import Fingerprint, SqliteStore
@@ -111,13 +143,14 @@ def test_an_older_file_is_migrated_step_by_step_and_keeps_its_rows(tmp_path, mon
     store = SqliteStore.open(path)
     store.save_fingerprint("page.e", URL, BUTTON)
     store.close()
-    monkeypatch.setattr(sqlite_store, "SCHEMA_VERSION", 2)
-    monkeypatch.setitem(sqlite_store.MIGRATIONS, 2, ("ALTER TABLE fingerprints ADD COLUMN note TEXT",))
+    step = migrations.SCHEMA_VERSION + 1
+    monkeypatch.setattr(migrations, "SCHEMA_VERSION", step)
+    monkeypatch.setitem(migrations.MIGRATIONS, step, ("ALTER TABLE {fingerprints} ADD COLUMN note TEXT",))
     store = SqliteStore.open(path)
     assert store.fingerprint("page.e", URL) == BUTTON
     store.close()
     with sqlite3.connect(path) as db:
-        assert db.execute("PRAGMA user_version").fetchone() == (2,)
+        assert db.execute("PRAGMA user_version").fetchone() == (step,)
         assert "note" in [row[1] for row in db.execute("PRAGMA table_info(fingerprints)")]
     db.close()
 
@@ -200,10 +233,75 @@ def test_healings_are_kept_when_their_scenario_passed_and_doubtful_when_it_faile
     memory.healing_used(failed, BUTTON)
     memory.scenario_finished([failed])
     assert memory.replayable("account.delete", URL, "#delete") is None
-    assert memory.store.healing("account.delete", URL, "#delete").status == DOUBTFUL
+    assert memory.store.healing("account.delete", "/account", "#delete").status == DOUBTFUL  # kept by site address
 
     healed_again = event(AI, True, healed="#drop-account")
     memory.healing_used(healed_again, None)
     memory.scenario_finished([healed_again])
     assert memory.replayable("account.delete", URL, "#delete").healed_selector == "#drop-account"
     memory.close()
+
+
+@pytest.mark.parametrize("url, base_url, page_url, kept_as", [
+    ("http://127.0.0.1:5123/account?tab=2", "", "/account", "/account"),  # host, port and query go
+    ("https://staging.shop.example/account", "http://localhost:8000", "/account", "/account"),
+    ("http://localhost:8000/app/account#orders", "http://localhost:8000/app/", "/account", "/account#orders"),
+    ("http://preview-7.shop.example/pr/7/", "http://preview-7.shop.example/pr/7", "", "/"),
+    ("http://localhost:8000/elsewhere", "http://localhost:8000/app", "/account", "/elsewhere"),
+    ("https://login.partner.example/sso?state=1", "http://localhost:8000", "https://login.partner.example/sso",
+     "https://login.partner.example/sso"),  # an absolute page-object url keeps its host
+    ("file:///srv/site/account.html", "file:///srv/site", "/account.html", "/account.html"),
+    ("about:blank", "http://localhost:8000", "", "about:blank"),
+], ids=["test-port", "other-host", "under-base-path", "base-itself", "outside-base-path", "absolute-page",
+        "file-under-base", "no-address"])
+def test_a_page_is_kept_by_its_address_on_the_site(url, base_url, page_url, kept_as):
+    addresses = SiteAddresses(base_url, {"account": page_url})
+    assert addresses("account.delete", url) == kept_as
+
+
+def version_one_sqlite(tmp_path):
+    path = tmp_path / "old.sqlite"
+    db = sqlite3.connect(path, isolation_level=None)
+    migrations.run(db, migrations.SQLITE, 1)
+    db.execute("PRAGMA user_version = 1")
+    return db, path, migrations.SQLITE, lambda: SqliteStore.open(path)
+
+
+def version_one_postgres(tmp_path):
+    import psycopg
+    url = fresh_database()
+    db = psycopg.connect(url, autocommit=True)
+    migrations.run(db, migrations.POSTGRES, 1)
+    db.execute("CREATE TABLE tervana_schema (version INTEGER NOT NULL)")
+    db.execute("INSERT INTO tervana_schema VALUES (1)")
+    return db, url, migrations.POSTGRES, lambda: PostgresStore.open(url)
+
+
+@pytest.mark.parametrize("make", [version_one_sqlite, version_one_postgres], ids=["sqlite", "postgres"])
+def test_a_store_keyed_by_host_is_rekeyed_by_site_address_in_place(tmp_path, make):
+    db, _, dialect, reopen = make(tmp_path)
+    data = '{"tag": "button"}'
+    healings = [  # element, url, original, healed, healed_at, last replayed
+        ("account.delete", "http://127.0.0.1:5001/account", "#delete", "#old-port", "2026-01-01T00:00:00+00:00", ""),
+        ("account.delete", "http://127.0.0.1:5002/account", "#delete", "#new-port", "2026-01-02T00:00:00+00:00", ""),
+        ("account.delete", "https://staging.example/account", "#delete", "#replayed", "2025-12-01T00:00:00+00:00",
+         "2026-01-03T00:00:00+00:00"),  # used last of the three: it is kept
+        ("login.user", "file:///srv/login.html", "#user", "#username", "2026-01-01T00:00:00+00:00", ""),
+    ]
+    for row in healings:
+        db.execute(dialect.sql("INSERT INTO {healings} VALUES (?, ?, ?, ?, ?, 'active', ?, 2, ?)"),
+                   row[:4] + (data,) + row[4:])
+    for url, at in [("http://127.0.0.1:5001/account", "2026-01-05T00:00:00+00:00"),
+                    ("http://127.0.0.1:5002/account", "2026-01-04T00:00:00+00:00")]:
+        db.execute(dialect.sql("INSERT INTO {fingerprints} VALUES ('account.delete', ?, ?, ?)"),
+                   (url, '{"tag": "button", "text": "%s"}' % at, at))
+    db.close()
+    store = reopen()
+    try:
+        assert [(h.element, h.url, h.healed_selector, h.replay_count) for h in store.healings()] == [
+            ("account.delete", "/account", "#replayed", 2), ("login.user", "file:///srv/login.html", "#username", 2)]
+        assert [(f.url, f.recorded_at) for f in store.fingerprints()] == [("/account", "2026-01-05T00:00:00+00:00")]
+    finally:
+        store.close()
+    store = reopen()  # upgraded once: opening again changes nothing
+    store.close()

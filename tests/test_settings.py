@@ -39,6 +39,7 @@ def test_defaults_without_any_setting():
     ("BASE_URL", "file:///srv/site", "base_url", "file:///srv/site"),
     ("SELF_HEALING_STORE", " shared/memory.sqlite ", "healing_store", Path("shared/memory.sqlite")),
     ("SELF_HEALING_STORE", "", "healing_store", None),
+    ("SELF_HEALING_STORE_MAX_AGE_DAYS", "30", "healing_store_max_age_days", 30),
     ("BROWSER_CDP_URL", "http://127.0.0.1:9222", "browser_cdp_url", "http://127.0.0.1:9222"),
     ("BROWSER_WS_ENDPOINT", "wss://farm.example/pw?token=t", "browser_ws_endpoint", "wss://farm.example/pw?token=t"),
 ])

@@ -46,6 +46,12 @@ def add_run(subparsers) -> None:
 
 
 @subcommand
+def add_memory(subparsers) -> None:
+    from .memory_cli import add_memory_parser
+    add_memory_parser(subparsers)
+
+
+@subcommand
 def add_report(subparsers) -> None:
     report = subparsers.add_parser("report", help="work with healing reports")
     actions = report.add_subparsers(dest="report_command", required=True, metavar="ACTION")

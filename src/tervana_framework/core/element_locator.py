@@ -15,9 +15,15 @@ resembles the remembered fingerprint (memory), and the healing manager's `attemp
 Every replacement goes through the heal guard before it is used; one it refuses fails the step
 with `HealRefusedError`. A replacement used is kept for the rest of the run. With an element
 memory (`memory=ElementMemory.open(path)`), every element found with its own selector has its
-fingerprint recorded once per run and address; memory keys include the page address (without
-query string), so a page must be at the same address to be recognised. Replays and memory
-healings need an enabled healer (`healer.enabled`), as the AI does.
+fingerprint recorded once per run and address; memory keys hold the page's address on the site
+(without host, port and query string, relative to BASE_URL; a page object with an absolute url
+keeps its host). Replays and memory healings need an enabled healer (`healer.enabled`), as the
+AI does.
+
+An element known to be broken here (healed earlier in the run, or with a stored healing that
+may be replayed) costs no wait for its broken selector: one wait for either the page-object
+selector or the replacement. The page-object selector, when it is back, is used and the healing
+marked as no longer needed (retired); else the replacement, a stored one through the heal guard.
 """
 
 import logging
@@ -27,7 +33,7 @@ from dataclasses import dataclass, field
 from playwright.sync_api import Error as PlaywrightError
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
-from .element_memory import ElementMemory, fingerprint_of
+from .element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
@@ -90,6 +96,8 @@ class ElementLocator:
         self.journal = journal if journal is not None else HealingJournal()
         self.screenshot = screenshot  # screenshot(event, locator), right after a healing
         self.memory = memory
+        if memory is not None:  # its keys name pages as this locator's site does
+            memory.addresses = SiteAddresses.of(base_url, page_objects)
         self.last_resolution: Resolution | None = None
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
 
@@ -135,13 +143,17 @@ class ElementLocator:
         """A locator for the element that is attached to the page, healing its selector if needed."""
         page_name, element, original = self.page_objects.resolve(name)
         key = f"{page_name}.{element}"
-        current = self.healed.get(key, original)
-        locator = self.page.locator(current)
-        if self._found(key, locator, remember=current == original):
-            self.last_resolution = Resolution(key, action, original, current, healed=current != original,
-                                              source=SELECTOR if current == original else RUN)
-            return locator
         resolution = self.last_resolution = Resolution(key, action, original, source=None)
+        known = self._known_replacement(key, original)
+        if known is not None:
+            locator = self._locate_known(resolution, element, *known)
+            if locator is not None:
+                return locator
+        else:
+            locator = self.page.locator(original)
+            if self._found(key, locator, remember=True):
+                resolution.selector, resolution.source = original, SELECTOR
+                return locator
         healed = self._heal(resolution, element)
         locator = self.page.locator(healed)
         if not self._attached(locator):
@@ -149,6 +161,67 @@ class ElementLocator:
         if self.screenshot is not None:
             self.screenshot(self.journal.events[-1], locator)  # the healing _heal just recorded
         return locator
+
+    def _known_replacement(self, key: str, original: str) -> tuple[str, StoredHealing | None] | None:
+        """The replacement of an element known to be broken here: (this run's healing, None), or
+        (the stored healing's selector, the stored healing) when it may be replayed; else None."""
+        if key in self.healed:
+            return self.healed[key], None
+        if self.memory is None or not self.memory.active or not getattr(self.healer, "enabled", False) \
+                or not self.page_objects.may_heal(key):
+            return None
+        stored = self.memory.known_healing(key, _page_url(self.page), original)
+        return (stored.healed_selector, stored) if stored is not None else None
+
+    def _locate_known(self, resolution: Resolution, element: str, replacement: str,
+                      stored: StoredHealing | None):
+        """One wait for the page-object selector or its known replacement, not a wait for a
+        selector known to be broken; None when neither is there, or the replay is refused."""
+        key, original = resolution.element, resolution.original_selector
+        wanted, stand_in = self.page.locator(original), self.page.locator(replacement)
+        try:
+            # One round trip waits for either and describes the first found: when the original
+            # is not among them, that is the replacement the guard has to judge.
+            found = fingerprint_of(wanted.or_(stand_in), timeout=self.timeout_ms)
+        except PlaywrightTimeoutError:
+            if stored is not None:
+                self.memory.mark_stale(key, _page_url(self.page), original)
+            return None
+        except PlaywrightError:  # gone while it was read, or a selector the page cannot read
+            found = None
+        if wanted.count():
+            return self._original_back(resolution, replacement, stored)
+        if stored is None:  # healed earlier in this run, and guarded then
+            resolution.selector, resolution.healed, resolution.source = replacement, True, RUN
+            return stand_in
+        request = self._heal_request(resolution, element)
+        candidate = replay(request, stored, found)
+        if candidate is None or not self._accepts(resolution, request, candidate):
+            return None
+        locator = self.page.locator(self._use(resolution, request, candidate))
+        if self.screenshot is not None:
+            self.screenshot(self.journal.events[-1], locator)  # the healing _use just recorded
+        return locator
+
+    def _original_back(self, resolution: Resolution, replacement: str, stored: StoredHealing | None):
+        """The page-object selector finds its element again: the healing is no longer needed."""
+        key, original = resolution.element, resolution.original_selector
+        self.healed.pop(key, None)
+        if self.memory is not None:
+            self.memory.mark_retired(key, _page_url(self.page), original)
+        self.logger.info("'%s' is found with its own selector '%s' again: the healing to '%s' is no "
+                         "longer needed", key, original, replacement)
+        locator = self.page.locator(original)
+        if not self._found(key, locator, remember=True):  # gone again meanwhile
+            return None
+        resolution.selector, resolution.source = original, SELECTOR
+        return locator
+
+    def _heal_request(self, resolution: Resolution, element: str) -> HealRequest:
+        return HealRequest(self.page, self.healer, self.memory, resolution.element, element,
+                           resolution.original_selector, resolution.action,
+                           self._action_context(resolution.action), self.step_text, self.scenario_name,
+                           self.feature_name)
 
     def _found(self, key: str, locator, remember: bool) -> bool:
         """Whether the element is attached; the first time in a run, its fingerprint is recorded

@@ -41,7 +41,8 @@ def setup_framework_context(context) -> None:
     context.healed_selectors = {}
     context.healing_journal = HealingJournal()
     context.run_report = RunReport(settings, context.healing_journal)
-    context.element_memory = ElementMemory.open(settings.healing_store, context.logger) \
+    context.element_memory = ElementMemory.open(settings.healing_store, context.logger,
+                                                settings.healing_store_max_age_days) \
         if getattr(context.healer, "enabled", False) else None
     keep_healing_context_across_nested_steps(context)
     context.browser_session = session

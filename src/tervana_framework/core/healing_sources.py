@@ -12,7 +12,7 @@ from dataclasses import dataclass
 
 from playwright.sync_api import Error as PlaywrightError
 
-from .element_memory import ElementMemory, Fingerprint, fingerprint_of, similarity
+from .element_memory import ElementMemory, Fingerprint, StoredHealing, fingerprint_of, similarity
 from .element_memory.fingerprint import candidates_on, unique_selectors
 from .heal_guard import RESEMBLANCE_FLOOR, refusal
 from .healing_events import AI, MEMORY, REPLAY
@@ -52,12 +52,16 @@ class Candidate:
     score: float | None = None       # its similarity to `remembered`
 
 
-def replay(request: HealRequest) -> Candidate | None:
-    """The stored healing, when its selector still finds an element like the healed one."""
-    stored = request.memory.replayable(request.key, str(request.page.url), request.failed_selector)
+def replay(request: HealRequest, stored: StoredHealing | None = None,
+           live: Fingerprint | None = None) -> Candidate | None:
+    """The stored healing (`stored`, else read from the memory), when its selector still finds
+    an element like the healed one (`live`, the element it finds when the caller has read it)."""
+    if stored is None:
+        stored = request.memory.replayable(request.key, str(request.page.url), request.failed_selector)
     if stored is None:
         return None
-    live = _examine(request.page, stored.healed_selector)
+    if live is None:
+        live = _examine(request.page, stored.healed_selector)
     score = similarity(stored.fingerprint, live) if live and stored.fingerprint else None
     if live is None or (score is not None and score < RESEMBLANCE_FLOOR):
         request.memory.mark_stale(request.key, str(request.page.url), request.failed_selector)

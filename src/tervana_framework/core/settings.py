@@ -234,6 +234,8 @@ class Settings:
     trace_on_failure: bool = setting("TRACE_ON_FAILURE", False, Flag())
     healing_store: Path | str | None = setting("SELF_HEALING_STORE", Path(".tervana/healing.sqlite"), StoreLocation(),
                                          when_empty=None)  # empty: no element memory
+    healing_store_max_age_days: int | None = setting("SELF_HEALING_STORE_MAX_AGE_DAYS", None,
+                                                     Whole(1, 36500, "days"))  # unset: kept for ever
 
     @classmethod
     def from_env(cls, notes: list[str] | None = None) -> "Settings":

@@ -11,17 +11,20 @@
     memory.close()
 
 Replays and memory healings need a healer whose `enabled` is true; fingerprints are recorded
-whenever the locator has a memory. Keys are the page-object element ("page.element") and the page address without its query
-string. Storage sits behind `MemoryStore` (store.py); `SqliteStore` is the default backend.
+whenever the locator has a memory. Keys are the page-object element ("page.element") and the page's
+address on the site (addresses.py: without host and port, relative to BASE_URL, unless the page
+object's url is absolute). Storage sits behind `MemoryStore` (store.py); `SqliteStore` is the default backend.
 """
 
 from .fingerprint import Fingerprint, fingerprint_of
-from .memory import ElementMemory, page_address
+from .addresses import SiteAddresses, page_address
+from .memory import ElementMemory
 from .similarity import similarity
-from .store import ACTIVE, DOUBTFUL, STALE, MemoryStore, StoredHealing, StoreError
+from .store import ACTIVE, DOUBTFUL, RETIRED, STALE, MemoryStore, StoredHealing, StoreError
 from .postgres_store import PostgresStore
 from .sqlite_store import SqliteStore
 from .stores import open_store
 
-__all__ = ["ACTIVE", "DOUBTFUL", "STALE", "ElementMemory", "Fingerprint", "MemoryStore", "PostgresStore", "SqliteStore",
-           "StoreError", "StoredHealing", "fingerprint_of", "open_store", "page_address", "similarity"]
+__all__ = ["ACTIVE", "DOUBTFUL", "RETIRED", "STALE", "ElementMemory", "Fingerprint", "MemoryStore", "PostgresStore",
+           "SiteAddresses", "SqliteStore", "StoreError", "StoredHealing", "fingerprint_of", "open_store", "page_address",
+           "similarity"]

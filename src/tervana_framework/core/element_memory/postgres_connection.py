@@ -55,6 +55,27 @@ class Connection:
             except Outage:
                 return None
 
+    def read_all(self, sql: str, values: tuple) -> list:
+        """Every row (none while the server is away)."""
+        with self._lock:
+            if not self._usable():
+                return []
+            try:
+                return self._run(lambda db: db.execute(sql, values).fetchall())
+            except Outage:
+                return []
+
+    def write_now(self, statements) -> list[int]:
+        """Runs the (sql, values) statements in one transaction after the kept writes; how many rows
+        each changed. Raises Outage when the server cannot be reached (nothing is kept)."""
+        with self._lock:
+            if not self._usable(force=True):
+                raise Outage
+            self._flush()
+            if self._pending:
+                raise Outage
+            return self._run(lambda db: _all_in_transaction(db, statements))
+
     def write(self, sql: str, values: tuple) -> None:
         """Made now, or kept until the server is back."""
         with self._lock:
@@ -125,6 +146,11 @@ class Connection:
 def _in_transaction(db, sql: str, values: tuple) -> None:
     with db.transaction():
         db.execute(sql, values)
+
+
+def _all_in_transaction(db, statements) -> list[int]:
+    with db.transaction():
+        return [db.execute(sql, values).rowcount for sql, values in statements]
 
 
 def _close_quietly(db) -> None:

@@ -4,8 +4,8 @@ The same tables and columns as the SQLite file, prefixed `tervana_` since the da
 other things. Every write is one statement in its own transaction: fingerprints and healings
 are upserts (`ON CONFLICT ... DO UPDATE`), a replay is `replay_count + 1` under the row's lock,
 so concurrent runners never lose a healing nor a replay. The schema version lives in
-`tervana_schema`; `MIGRATIONS[n]` brings a database from version n-1 to n under a transaction
-advisory lock, so runners starting together upgrade it once. psycopg 3 is an optional extra
+`tervana_schema`; the steps of migrations.py bring it up to date under a transaction advisory
+lock, so runners starting together upgrade it once. psycopg 3 is an optional extra
 (`pip install 'tervana-framework[postgres]'`), imported only when such a store is opened.
 
 The address's password never leaves this module: errors name the address with it masked.
@@ -15,17 +15,12 @@ is back (postgres_connection).
 
 from urllib.parse import urlsplit, urlunsplit
 
-from .postgres_connection import Connection, server_options
-
-from .store import (ACTIVE, FINGERPRINT_COLUMNS, HEALING_COLUMNS, HEALING_FIELDS, MemoryStore, StoreError,
-                    fingerprint_from_json, fingerprint_to_json, now, stored_healing)
+from . import migrations
+from .postgres_connection import Connection, Outage, server_options
+from .store import (ACTIVE, HEALING_FIELDS, LAST_USED, MemoryStore, StoreError, fingerprint_from_json,
+                    fingerprint_to_json, listed_fingerprint, listed_healing, now, stored_healing)
 
 SCHEMES = ("postgresql", "postgres")
-SCHEMA_VERSION = 1
-MIGRATIONS: dict[int, tuple[str, ...]] = {
-    1: (f"CREATE TABLE tervana_fingerprints ({FINGERPRINT_COLUMNS})",
-        f"CREATE TABLE tervana_healings ({HEALING_COLUMNS})"),
-}
 CONNECT_TIMEOUT_S = 5
 _MIGRATION_LOCK = 0x7465727661  # any constant shared by every runner of this framework
 
@@ -105,6 +100,27 @@ class PostgresStore(MemoryStore):
                     " WHERE element = %s AND url = %s AND original_selector = %s",
                     now(), element, url, original_selector)
 
+    def healings(self):
+        rows = self._read_all(f"SELECT element, url, original_selector, {HEALING_FIELDS} FROM tervana_healings"
+                              " ORDER BY element, url, original_selector")
+        return [listed_healing(row) for row in rows]
+
+    def fingerprints(self):
+        rows = self._read_all("SELECT element, url, data, recorded_at FROM tervana_fingerprints"
+                              " ORDER BY element, url")
+        return [listed_fingerprint(row) for row in rows]
+
+    def forget(self, element, url=None):
+        where, values = ("element = %s", (element,)) if url is None \
+            else ("element = %s AND url = %s", (element, url))
+        healings, _ = self._write_together((f"DELETE FROM tervana_healings WHERE {where}", values),
+                                           (f"DELETE FROM tervana_fingerprints WHERE {where}", values))
+        return healings
+
+    def prune(self, before):
+        return tuple(self._write_together((f"DELETE FROM tervana_healings WHERE {LAST_USED} < %s", (before,)),
+                                          ("DELETE FROM tervana_fingerprints WHERE recorded_at < %s", (before,))))
+
     def close(self):
         self._db.close()
 
@@ -115,10 +131,28 @@ class PostgresStore(MemoryStore):
         except psycopg.Error as error:
             raise StoreError(_describe(self._url, error)) from None
 
+    def _read_all(self, sql, *values):
+        import psycopg
+        try:
+            return self._db.read_all(sql, values)
+        except psycopg.Error as error:
+            raise StoreError(_describe(self._url, error)) from None
+
     def _write(self, sql, *values):
+        """Made now, or kept in order while the server is away."""
         import psycopg
         try:
             self._db.write(sql, values)
+        except psycopg.Error as error:
+            raise StoreError(_describe(self._url, error)) from None
+
+    def _write_together(self, *statements) -> list[int]:
+        """Runs the (sql, values) statements in one transaction, now; how many rows each changed."""
+        import psycopg
+        try:
+            return self._db.write_now(statements)
+        except Outage:
+            raise StoreError(f"{self.location}: the server did not answer") from None
         except psycopg.Error as error:
             raise StoreError(_describe(self._url, error)) from None
 
@@ -129,18 +163,17 @@ def _connect(url: str):
 
 
 def migrate(connection) -> None:
-    """Brings the database to SCHEMA_VERSION; refuses one from a newer version."""
+    """Brings the database to the current schema version; refuses one from a newer version."""
     with connection.transaction():
         connection.execute("SELECT pg_advisory_xact_lock(%s)", (_MIGRATION_LOCK,))
         connection.execute("CREATE TABLE IF NOT EXISTS tervana_schema (version INTEGER NOT NULL)")
         row = connection.execute("SELECT max(version) FROM tervana_schema").fetchone()
         version = row[0] or 0
-        if version > SCHEMA_VERSION:
+        if version > migrations.SCHEMA_VERSION:
             raise StoreError(f"written by a newer version of the framework (schema {version}, "
-                             f"this one knows up to {SCHEMA_VERSION}); left untouched")
-        for step in range(version + 1, SCHEMA_VERSION + 1):
-            for statement in MIGRATIONS[step]:
-                connection.execute(statement)
+                             f"this one knows up to {migrations.SCHEMA_VERSION}); left untouched")
+        for step in range(version + 1, migrations.SCHEMA_VERSION + 1):
+            migrations.run(connection, migrations.POSTGRES, step)
             connection.execute("DELETE FROM tervana_schema")
             connection.execute("INSERT INTO tervana_schema VALUES (%s)", (step,))
 

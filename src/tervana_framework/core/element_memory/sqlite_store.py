@@ -2,9 +2,9 @@
 
 WAL journal (readers never wait for the writer), a busy time-out instead of immediate "database
 is locked" errors, and every write in its own `BEGIN IMMEDIATE` transaction. The schema
-version lives in `PRAGMA user_version`; `MIGRATIONS[n]` brings a file from version n-1 to n,
-inside one transaction, so two processes opening an old file at once upgrade it once. A file
-written by a newer version, one that is not an SQLite database, or one that fails SQLite's quick
+version lives in `PRAGMA user_version`; the steps of migrations.py bring it up to date inside
+one transaction, so two processes opening an old file at once upgrade it once. A file written
+by a newer version, one that is not an SQLite database, or one that fails SQLite's quick
 integrity check at open, is left untouched; a file this open created is removed again when
 the open fails (a full disk, say), so no empty file is left behind.
 """
@@ -13,14 +13,10 @@ import sqlite3
 from contextlib import contextmanager, suppress
 from pathlib import Path
 
-from .store import (ACTIVE, FINGERPRINT_COLUMNS, HEALING_COLUMNS, HEALING_FIELDS, MemoryStore, StoreError,
-                    fingerprint_from_json, fingerprint_to_json, now, stored_healing)
+from . import migrations
+from .store import (ACTIVE, HEALING_FIELDS, LAST_USED, MemoryStore, StoreError, fingerprint_from_json,
+                    fingerprint_to_json, listed_fingerprint, listed_healing, now, stored_healing)
 
-SCHEMA_VERSION = 1
-MIGRATIONS: dict[int, tuple[str, ...]] = {
-    1: (f"CREATE TABLE fingerprints ({FINGERPRINT_COLUMNS})",
-        f"CREATE TABLE healings ({HEALING_COLUMNS})"),
-}
 BUSY_TIMEOUT_S = 10.0
 
 
@@ -79,6 +75,25 @@ class SqliteStore(MemoryStore):
                     " WHERE element = ? AND url = ? AND original_selector = ?",
                     now(), element, url, original_selector)
 
+    def healings(self):
+        rows = self._read_all(f"SELECT element, url, original_selector, {HEALING_FIELDS} FROM healings"
+                              " ORDER BY element, url, original_selector")
+        return [listed_healing(row) for row in rows]
+
+    def fingerprints(self):
+        rows = self._read_all("SELECT element, url, data, recorded_at FROM fingerprints ORDER BY element, url")
+        return [listed_fingerprint(row) for row in rows]
+
+    def forget(self, element, url=None):
+        where, values = ("element = ?", (element,)) if url is None else ("element = ? AND url = ?", (element, url))
+        healings, _ = self._write_together((f"DELETE FROM healings WHERE {where}", values),
+                                           (f"DELETE FROM fingerprints WHERE {where}", values))
+        return healings
+
+    def prune(self, before):
+        return tuple(self._write_together((f"DELETE FROM healings WHERE {LAST_USED} < ?", (before,)),
+                                          ("DELETE FROM fingerprints WHERE recorded_at < ?", (before,))))
+
     def close(self):
         self._db.close()
 
@@ -88,24 +103,33 @@ class SqliteStore(MemoryStore):
         except sqlite3.Error as error:
             raise StoreError(f"{self.path}: {error}") from error
 
+    def _read_all(self, sql, *values):
+        try:
+            return self._db.execute(sql, values).fetchall()
+        except sqlite3.Error as error:
+            raise StoreError(f"{self.path}: {error}") from error
+
     def _write(self, sql, *values):
+        self._write_together((sql, values))
+
+    def _write_together(self, *statements) -> list[int]:
+        """Runs the (sql, values) statements in one transaction; how many rows each changed."""
         try:
             with transaction(self._db):
-                self._db.execute(sql, values)
+                return [self._db.execute(sql, values).rowcount for sql, values in statements]
         except sqlite3.Error as error:
             raise StoreError(f"{self.path}: {error}") from error
 
 
 def migrate(connection: sqlite3.Connection) -> None:
-    """Brings the file to SCHEMA_VERSION; refuses a file from a newer version."""
-    if _version(connection) == SCHEMA_VERSION:
+    """Brings the file to the current schema version; refuses a file from a newer version."""
+    if _version(connection) == migrations.SCHEMA_VERSION:
         return
     with transaction(connection):
         version = _version(connection)  # again, now that this process holds the write lock
         _refuse_newer(version)
-        for step in range(version + 1, SCHEMA_VERSION + 1):
-            for statement in MIGRATIONS[step]:
-                connection.execute(statement)
+        for step in range(version + 1, migrations.SCHEMA_VERSION + 1):
+            migrations.run(connection, migrations.SQLITE, step)
             connection.execute(f"PRAGMA user_version = {int(step)}")
 
 
@@ -122,9 +146,9 @@ def transaction(connection: sqlite3.Connection):
 
 
 def _refuse_newer(version: int) -> None:
-    if version > SCHEMA_VERSION:
+    if version > migrations.SCHEMA_VERSION:
         raise StoreError(f"written by a newer version of the framework (schema {version}, "
-                         f"this one knows up to {SCHEMA_VERSION}); left untouched")
+                         f"this one knows up to {migrations.SCHEMA_VERSION}); left untouched")
 
 
 def _refuse_damaged(connection) -> None:
