@@ -39,11 +39,12 @@ constexpr common::Param register_params[] = {
     {"success", ArgType::Any},
 };
 
-// A new dict holding `keys` with `values`, in that order, sized for them at
-// once (filling it directly is cheaper than copying a template's keys).
+// A new dict holding `keys` with `values`, in that order. Grown as it is
+// filled, as a dict display in Python code is, so it gets the same compact
+// table for str keys and the same size.
 template <std::size_t N>
 Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N]) {
-    Ref dict = Ref::steal(_PyDict_NewPresized(static_cast<Py_ssize_t>(N)));
+    Ref dict = Ref::steal(PyDict_New());
     if (!dict) {
         return {};
     }
