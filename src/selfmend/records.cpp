@@ -9,35 +9,16 @@
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
+#include "selfmend/parameters.hpp"
 #include "selfmend/state.hpp"
 #include "selfmend/timestamp.hpp"
 
 namespace selfmend {
 namespace {
 
-using common::ArgType;
 using common::Ref;
 
-// Positions of the arguments of _register_healing.
-enum Argument : std::size_t {
-    failed_selector,
-    suggested_selector,
-    element_name,
-    action_context,
-    step_text,
-    scenario_name,
-    feature_name,
-    page_url,
-    success_flag,
-};
-
-constexpr common::Param register_params[] = {
-    {"failed_selector", ArgType::Str}, {"suggested_selector", ArgType::Str},
-    {"element_name", ArgType::Str},    {"action_context", ArgType::Str},
-    {"step_text", ArgType::Str},       {"scenario_name", ArgType::Str},
-    {"feature_name", ArgType::Str},    {"page_url", ArgType::Str},
-    {"success", ArgType::Any},
-};
+SELFMEND_PARAMETERS(SELFMEND_REGISTER_PARAMS, Argument, argument_count, register_params);
 
 // A new dict holding `keys` with `values`, in that order. Grown as it is
 // filled, as a dict display in Python code is, so it gets the same compact
@@ -148,7 +129,7 @@ Ref report_entry(const State& s, PyObject* entry) {
 }  // namespace
 
 SELFMEND_STEP(Manager_register_healing) {
-    common::BoundArgs<std::size(register_params)> a;
+    common::BoundArgs<argument_count> a;
     if (!a.parse("_register_healing", register_params, args, nargs, kwnames,
                  parameter_names(s, Held::register_keywords))) {
         return nullptr;
@@ -157,8 +138,8 @@ SELFMEND_STEP(Manager_register_healing) {
     if (!timestamp) {
         return nullptr;
     }
-    const int success = common::truth(a[success_flag]);
-    if (success < 0) {
+    const int healed = common::truth(a[success]);
+    if (healed < 0) {
         return nullptr;
     }
     static constexpr Name keys[] = {
@@ -169,7 +150,7 @@ SELFMEND_STEP(Manager_register_healing) {
     PyObject* const values[] = {
         timestamp.get(),    a[feature_name],    a[scenario_name],      a[step_text],
         a[element_name],    a[action_context],  a[failed_selector],    a[suggested_selector],
-        a[page_url],        success ? Py_True : Py_False,
+        a[page_url],        healed ? Py_True : Py_False,
     };
     Ref entry = make_dict(s, keys, values);
     Ref log = entry ? own_attribute(s, self, Name::healing_log) : Ref{};

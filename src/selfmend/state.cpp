@@ -3,6 +3,7 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/parameters.hpp"
 #include "selfmend/timestamp.hpp"
 
 namespace selfmend {
@@ -23,22 +24,20 @@ bool hold(State& s, Held slot, Ref value) {
     return ok;
 }
 
+// The keyword names the manager passes to its own methods, from their
+// parameter lists.
 bool fill_keywords(State& s) {
-#define SELFMEND_AS_NAME(id) s[Name::id],
-    return hold(s, Held::prompt_keywords, common::tuple_of({SELFMEND_CONTEXT_NAMES(SELFMEND_AS_NAME)})) &&
+#define SELFMEND_PARAM_KEYWORD(name, type, required) s[Name::name],
+    return hold(s, Held::prompt_keywords,
+                common::tuple_of({SELFMEND_PROMPT_PARAMS(SELFMEND_PARAM_KEYWORD)})) &&
            hold(s, Held::retry_keywords,
-                common::tuple_of({SELFMEND_CONTEXT_NAMES(SELFMEND_AS_NAME) s[Name::failed_attempts]})) &&
+                common::tuple_of({SELFMEND_RETRY_PARAMS(SELFMEND_PARAM_KEYWORD)})) &&
            hold(s, Held::register_keywords,
-                common::tuple_of({s[Name::failed_selector], s[Name::suggested_selector],
-                                  s[Name::element_name], s[Name::action_context],
-                                  s[Name::step_text], s[Name::scenario_name],
-                                  s[Name::feature_name], s[Name::page_url], s[Name::success]})) &&
+                common::tuple_of({SELFMEND_REGISTER_PARAMS(SELFMEND_PARAM_KEYWORD)})) &&
            hold(s, Held::temperature_keywords, common::tuple_of({s[Name::temperature]})) &&
            hold(s, Held::heal_keywords,
-                common::tuple_of({s[Name::page], s[Name::failed_selector], s[Name::element_name],
-                                  s[Name::action_context], s[Name::step_text],
-                                  s[Name::scenario_name], s[Name::feature_name]}));
-#undef SELFMEND_AS_NAME
+                common::tuple_of({SELFMEND_HEAL_PARAMS(SELFMEND_PARAM_KEYWORD)}));
+#undef SELFMEND_PARAM_KEYWORD
 }
 
 // os._Environ with the two methods os.environ.get runs, as os defines
