@@ -299,7 +299,8 @@ PyObject* heal(Request& r) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_attempt_heal) {
+PyObject* Manager_attempt_heal(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
     common::BoundArgs<heal_args::count> a;
     const State* s = state_of(self);
     if (s == nullptr ||

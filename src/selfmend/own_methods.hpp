@@ -9,12 +9,12 @@
 #include <span>
 
 #include "common/ref.hpp"
+#include "selfmend/manager.hpp"
 #include "selfmend/state.hpp"
 
 namespace selfmend {
 
-using Method = PyObject* (*)(const State& s, PyObject* self, PyObject* const* args,
-                             Py_ssize_t nargs, PyObject* kwnames);
+using Method = Step*;
 
 // Whether the type's MRO gives `expected` for the name (a borrowed
 // object, or null for nothing), remembered per name under the type's

@@ -157,7 +157,8 @@ Ref insert_section(const State& s, PyObject* prompt, PyObject* section) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_build_prompt) {
+PyObject* Manager_build_prompt(const State& s, PyObject* /*self*/, PyObject* const* args,
+                               Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<context_count> a;
     if (!a.parse("_build_prompt", prompt_params, args, nargs, kwnames,
                  parameter_names(s, Held::prompt_keywords))) {
@@ -198,7 +199,8 @@ Ref retry_in_one_pass(const State& s, const Values& v, PyObject* section, bool& 
     return prompt;
 }
 
-SELFMEND_STEP(Manager_build_retry_prompt) {
+PyObject* Manager_build_retry_prompt(const State& s, PyObject* self, PyObject* const* args,
+                                     Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<retry::count> a;
     if (!a.parse("_build_retry_prompt", retry::params, args, nargs, kwnames,
                  parameter_names(s, Held::retry_keywords))) {

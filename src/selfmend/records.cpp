@@ -128,7 +128,8 @@ Ref report_entry(const State& s, PyObject* entry) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_register_healing) {
+PyObject* Manager_register_healing(const State& s, PyObject* self, PyObject* const* args,
+                                   Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<argument_count> a;
     if (!a.parse("_register_healing", register_params, args, nargs, kwnames,
                  parameter_names(s, Held::register_keywords))) {
@@ -167,7 +168,8 @@ SELFMEND_STEP(Manager_register_healing) {
     Py_RETURN_NONE;
 }
 
-SELFMEND_FASTCALL(Manager_get_healing_summary) {
+PyObject* Manager_get_healing_summary(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames) {
     const State* s = common::expect_no_args("get_healing_summary", args, nargs, kwnames)
                          ? state_of(self)
                          : nullptr;
@@ -199,7 +201,8 @@ SELFMEND_FASTCALL(Manager_get_healing_summary) {
     return make_dict(*s, keys, values).release();
 }
 
-SELFMEND_FASTCALL(Manager_get_healing_report_entries) {
+PyObject* Manager_get_healing_report_entries(PyObject* self, PyObject* const* args,
+                                             Py_ssize_t nargs, PyObject* kwnames) {
     const State* s = common::expect_no_args("get_healing_report_entries", args, nargs, kwnames)
                          ? state_of(self)
                          : nullptr;

@@ -53,7 +53,8 @@ Ref infer_action(const State& s, PyObject* step_text) {
 
 }  // namespace
 
-STEPHOOK_FASTCALL(infer_action_from_step) {
+PyObject* infer_action_from_step(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames) {
     static constexpr common::Param params[] = {{"step_text", common::ArgType::Str}};
     common::BoundArgs<1> a;
     if (!a.parse("_infer_action_from_step", params, args, nargs, kwnames)) {
