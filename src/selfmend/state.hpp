@@ -221,15 +221,6 @@ struct State {
     common::ObjectTable<Held, static_cast<std::size_t>(Held::table_size)> held;
     // The class's own method for each name that is one (else null).
     common::ObjectTable<Name, static_cast<std::size_t>(Name::table_size)> own_methods;
-    // For each name, the type and version tag under which a look-up along
-    // the MRO last gave `found` (zeroed with the module state): a memo, so
-    // mutable. `found` is borrowed and only ever compared.
-    struct FoundOn {
-        PyTypeObject* type;
-        unsigned int version;
-        PyObject* found;
-    };
-    mutable FoundOn type_lookups[static_cast<std::size_t>(Name::table_size)];
 
     PyObject* operator[](Name n) const { return names[n]; }
     PyObject* operator[](Text t) const { return texts[t]; }
