@@ -1,5 +1,6 @@
 """The healing log, its summary and the entries for the HTML report."""
 import datetime
+import gc
 import sys
 
 import pytest
@@ -226,6 +227,7 @@ def test_records_take_no_more_memory_than_in_python(manager):
         "success": entry["success"],
     }
     assert sys.getsizeof(entry) == sys.getsizeof(in_python)
+    assert gc.is_tracked(entry) == gc.is_tracked(in_python)
 
     [report] = manager.get_healing_report_entries()
     in_python = {
@@ -242,3 +244,5 @@ def test_records_take_no_more_memory_than_in_python(manager):
         "healings": summary["healings"],
     }
     assert sys.getsizeof(summary) == sys.getsizeof(in_python)
+    # It holds the log, a container: the collector must see it.
+    assert gc.is_tracked(summary) and gc.is_tracked(in_python)

@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include <iterator>
+#include <utility>
 
 #include "common/args.hpp"
 #include "common/call.hpp"
@@ -10,6 +11,7 @@
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
 #include "selfmend/parameters.hpp"
+#include "selfmend/records.hpp"
 #include "selfmend/state.hpp"
 #include "selfmend/timestamp.hpp"
 
@@ -20,12 +22,24 @@ using common::Ref;
 
 SELFMEND_PARAMETERS(SELFMEND_REGISTER_PARAMS, Argument, argument_count, register_params);
 
-// A new dict holding `keys` with `values`, in that order. Grown as it is
-// filled, as a dict display in Python code is, so it gets the same compact
-// table for str keys and the same size.
+// The keys of the dicts the log is made of and read into, in order.
+constexpr Name record_keys[] = {
+    Name::timestamp,          Name::feature,   Name::scenario,          Name::step,
+    Name::element_name,       Name::action,    Name::original_selector, Name::suggested_selector,
+    Name::page_url,           Name::success,
+};
+constexpr Name report_keys[] = {Name::type,     Name::status,  Name::message,  Name::step,
+                                Name::scenario, Name::feature, Name::timestamp};
+constexpr Name summary_keys[] = {Name::total_attempts, Name::successful, Name::failed,
+                                 Name::success_rate, Name::healings};
+
+// A new dict holding `keys` with `values`, in that order: a copy of the
+// pattern of those keys, so its table is the one a dict display of them
+// gets in Python code, already of its final size.
 template <std::size_t N>
-Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N]) {
-    Ref dict = Ref::steal(PyDict_New());
+Ref make_dict(const State& s, Held pattern, const Name (&keys)[N],
+              PyObject* const (&values)[N]) {
+    Ref dict = Ref::steal(PyDict_Copy(s[pattern]));
     if (!dict) {
         return {};
     }
@@ -35,6 +49,20 @@ Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N
         }
     }
     return dict;
+}
+
+// The keys in order, each with None, filled as a dict display fills its dict.
+template <std::size_t N>
+bool hold_pattern(State& s, Held slot, const Name (&keys)[N]) {
+    Ref pattern = Ref::steal(PyDict_New());
+    for (std::size_t i = 0; pattern && i < N; ++i) {
+        if (PyDict_SetItem(pattern.get(), s[keys[i]], Py_None) < 0) {
+            pattern = Ref{};
+        }
+    }
+    const bool held = static_cast<bool>(pattern);
+    common::store(s.held.slot(slot), std::move(pattern));
+    return held;
 }
 
 // The truth of entry["success"]: 1, 0 or -1 with an error pending.
@@ -116,17 +144,21 @@ Ref report_entry(const State& s, PyObject* entry) {
     if (!timestamp) {
         return {};
     }
-    static constexpr Name keys[] = {Name::type,     Name::status,  Name::message,  Name::step,
-                                    Name::scenario, Name::feature, Name::timestamp};
     PyObject* const values[] = {
         s[Text::self_healing], healed ? s[Text::healed] : s[Name::failed], message.get(),
         step.get(),            scenario.get(),                               feature.get(),
         timestamp.get(),
     };
-    return make_dict(s, keys, values);
+    return make_dict(s, Held::report_pattern, report_keys, values);
 }
 
 }  // namespace
+
+bool hold_record_patterns(State& s) {
+    return hold_pattern(s, Held::record_pattern, record_keys) &&
+           hold_pattern(s, Held::report_pattern, report_keys) &&
+           hold_pattern(s, Held::summary_pattern, summary_keys);
+}
 
 PyObject* Manager_register_healing(const State& s, PyObject* self, PyObject* const* args,
                                    Py_ssize_t nargs, PyObject* kwnames) {
@@ -143,17 +175,12 @@ PyObject* Manager_register_healing(const State& s, PyObject* self, PyObject* con
     if (healed < 0) {
         return nullptr;
     }
-    static constexpr Name keys[] = {
-        Name::timestamp,          Name::feature,   Name::scenario,          Name::step,
-        Name::element_name,       Name::action,    Name::original_selector, Name::suggested_selector,
-        Name::page_url,           Name::success,
-    };
     PyObject* const values[] = {
         timestamp.get(),    a[feature_name],    a[scenario_name],      a[step_text],
         a[element_name],    a[action_context],  a[failed_selector],    a[suggested_selector],
         a[page_url],        healed ? Py_True : Py_False,
     };
-    Ref entry = make_dict(s, keys, values);
+    Ref entry = make_dict(s, Held::record_pattern, record_keys, values);
     Ref log = entry ? own_attribute(s, self, Name::healing_log) : Ref{};
     if (!log) {
         return nullptr;
@@ -194,11 +221,9 @@ PyObject* Manager_get_healing_summary(PyObject* self, PyObject* const* args, Py_
     if (!total_count || !successful_count || !failed_count || !rate) {
         return nullptr;
     }
-    static constexpr Name keys[] = {Name::total_attempts, Name::successful, Name::failed,
-                                    Name::success_rate, Name::healings};
     PyObject* const values[] = {total_count.get(), successful_count.get(), failed_count.get(),
                                 rate.get(), log.get()};
-    return make_dict(*s, keys, values).release();
+    return make_dict(*s, Held::summary_pattern, summary_keys, values).release();
 }
 
 PyObject* Manager_get_healing_report_entries(PyObject* self, PyObject* const* args,

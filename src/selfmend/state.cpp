@@ -4,6 +4,7 @@
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/parameters.hpp"
+#include "selfmend/records.hpp"
 #include "selfmend/timestamp.hpp"
 
 namespace selfmend {
@@ -116,7 +117,9 @@ int fill_state(PyObject* module) {
         common::decode_all(s.texts.items, fixed_texts, std::size(fixed_texts)) < 0) {
         return -1;
     }
-    return fill_keywords(s) && fill_modules(s) && fill_logging(s) ? 0 : -1;
+    return fill_keywords(s) && fill_modules(s) && fill_logging(s) && hold_record_patterns(s)
+               ? 0
+               : -1;
 }
 
 int hold_manager_type(PyObject* module, PyTypeObject* type) {

@@ -192,6 +192,12 @@ enum class Held : std::size_t {
     temperature_keywords,
     heal_keywords,
 
+    // The keys of a record, a report entry and the summary, each with
+    // None, for a new one to be copied from (records.cpp).
+    record_pattern,
+    report_pattern,
+    summary_pattern,
+
     temperature,        // 0.1
     builtins,           // the namespace of the builtins module
     os_module,
