@@ -34,8 +34,8 @@ constexpr Name summary_keys[] = {Name::total_attempts, Name::successful, Name::f
                                  Name::success_rate, Name::healings};
 
 // A new dict holding `keys` with `values`, in that order: a copy of the
-// pattern of those keys, so its table is the one a dict display of them
-// gets in Python code, already of its final size.
+// pattern of those keys (a copy keeps the pattern's compact table), so it
+// starts at its final size and only its values are set.
 template <std::size_t N>
 Ref make_dict(const State& s, Held pattern, const Name (&keys)[N],
               PyObject* const (&values)[N]) {
@@ -51,7 +51,8 @@ Ref make_dict(const State& s, Held pattern, const Name (&keys)[N],
     return dict;
 }
 
-// The keys in order, each with None, filled as a dict display fills its dict.
+// The keys in order, each with None. Filled one at a time, its table ends
+// the size a dict display of the keys gets in Python code.
 template <std::size_t N>
 bool hold_pattern(State& s, Held slot, const Name (&keys)[N]) {
     Ref pattern = Ref::steal(PyDict_New());
