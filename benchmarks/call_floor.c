@@ -157,7 +157,7 @@ static PyObject *report_entries(PyObject *module, PyObject *const *args, Py_ssiz
                                        PyTuple_GET_ITEM(texts, piece + 2));
         PyObject *message = parts != NULL ? PyUnicode_Join(empty, parts) : NULL;
         Py_XDECREF(parts);
-        PyObject *dict = message != NULL ? _PyDict_NewPresized(7) : NULL;
+        PyObject *dict = message != NULL ? PyDict_New() : NULL;
         if (dict == NULL) {
             Py_XDECREF(message);
             goto failed;

@@ -15,8 +15,11 @@ Cython variant of each row. Without Cython installed, or when a variant does
 not compile, the script says so and leaves that column out.
 
 Every pair is first checked to give the same result, so the figures compare
-the same work. Medians of interleaved rounds; each sample runs long enough
-(about 20 ms) for the clock to be exact.
+the same work. Each sample runs long enough (about 20 ms) for the clock to be
+exact and is timed on this thread's CPU clock, so time the scheduler gives to
+other processes is not counted; pin the process to one core (taskset -c N)
+on a shared machine. The speed-up of a row is the median of its per-round
+ratios, shown with their lowest and highest.
 """
 import argparse
 import contextlib
@@ -306,10 +309,10 @@ def check_same(name, build, python, label):
 
 
 def per_call(function, loops):
-    start = time.perf_counter_ns()
+    start = time.thread_time_ns()
     for _ in range(loops):
         function()
-    return (time.perf_counter_ns() - start) / loops
+    return (time.thread_time_ns() - start) / loops
 
 
 def calibrate(function):
@@ -320,7 +323,8 @@ def calibrate(function):
 
 
 def measure(rounds):
-    """Rows of (name, build ns, [ns of each twin in TWINS], wanted)."""
+    """Rows of (name, build ns, [ns of each twin in TWINS], wanted, [plain
+    Python's time over the build's in each round])."""
     results = []
     for name, factory, pick, wanted in OPERATIONS:
         build = factory(BUILD[pick])
@@ -333,8 +337,9 @@ def measure(rounds):
             build_times.append(per_call(build, loops))
             for times, twin in zip(twin_times, twins):
                 times.append(per_call(twin, loops))
+        ratios = [python / ours for python, ours in zip(twin_times[0], build_times)]
         results.append((name, statistics.median(build_times),
-                        [statistics.median(times) for times in twin_times], wanted))
+                        [statistics.median(times) for times in twin_times], wanted, ratios))
     return results
 
 
@@ -344,22 +349,24 @@ def show(value_ns):
 
 def print_table(results):
     """Python's and each twin's time, the build's, its speed-up over Python
-    against the target and, with Cython, over the faster Cython variant."""
+    (the median of the per-round ratios, then their range) against the
+    target and, with Cython, over the faster Cython variant."""
     compiled = len(TWINS) > 1
     labels = [label for label, _ in TWINS]
-    print(f"Python {sys.version.split()[0]}, medians of interleaved rounds")
+    print(f"Python {sys.version.split()[0]}, thread CPU time, medians of "
+          f"{len(results[0][4])} interleaved rounds")
     heading = "".join(f" {label:>12} |" for label in labels)
-    print(f"| {'operation':38} |{heading} {'this build':>12} | speed-up | target |"
+    print(f"| {'operation':38} |{heading} {'this build':>12} | speed-up |   min-max   | target |"
           + (" over Cython |" if compiled else ""))
-    print(f"|{'-' * 40}|" + f"{'-' * 14}|" * (len(labels) + 1) + "----------|--------|"
-          + ("-------------|" if compiled else ""))
+    print(f"|{'-' * 40}|" + f"{'-' * 14}|" * (len(labels) + 1) + "----------|-------------|"
+          "--------|" + ("-------------|" if compiled else ""))
     over_python, over_cython = [], []
-    for name, build_ns, twin_ns, wanted in results:
-        ratio = twin_ns[0] / build_ns
+    for name, build_ns, twin_ns, wanted, ratios in results:
+        ratio = statistics.median(ratios)
         over_python.append((ratio / wanted, ratio, wanted, name))
         times = "".join(f" {show(ns):>12} |" for ns in twin_ns)
         line = (f"| {name:38} |{times} {show(build_ns):>12} | x{ratio:7.2f} | "
-                f">= {wanted:<4}|")
+                f"{min(ratios):5.2f}-{max(ratios):<5.2f} | >= {wanted:<4}|")
         if compiled:
             cython_ratio = min(twin_ns[1:]) / build_ns
             over_cython.append((cython_ratio, name))
@@ -465,7 +472,7 @@ def floor_rows(floor):
 
 
 def print_floors(floor, rounds):
-    print(f"Python {sys.version.split()[0]}, medians of interleaved rounds")
+    print(f"Python {sys.version.split()[0]}, thread CPU time, medians of interleaved rounds")
     print(f"| {'operation':34} | plain Python | this build |  least work | build over it |")
     print(f"|{'-' * 36}|--------------|------------|-------------|---------------|")
     for name, build, python, calls in floor_rows(floor):

@@ -93,6 +93,16 @@ def test_agrees_with_python_on_any_text(infer, step_text):
     assert infer(step_text) == oracle(step_text)
 
 
+def test_latin1_text_lowered_as_python_does(infer):
+    # An accent makes the text Latin-1 rather than ASCII: every Latin-1
+    # character in place of each keyword's first letter, and in capitals.
+    for code in range(256):
+        for keyword in KEYWORDS:
+            for text in (f"ñ{chr(code)}{keyword[1:]}", f"Ñ{chr(code)}{keyword[1:].upper()}",
+                         f"{chr(code)}ó {keyword.upper()}"):
+                assert infer(text) == oracle(text), text
+
+
 def test_no_reference_leaks(infer):
     texts = ["hago click", "x" * 120, "nada"]
     for text in texts:

@@ -1,5 +1,6 @@
 """The healing log, its summary and the entries for the HTML report."""
 import datetime
+import gc
 import sys
 
 import pytest
@@ -211,3 +212,37 @@ def test_arguments_are_not_leaked(manager):
         manager.clear_log()
     after = [sys.getrefcount(t) for t in texts] + [sys.getrefcount(flag)]
     assert after == before
+
+
+def test_records_take_no_more_memory_than_in_python(manager):
+    # Each dict as the same code in Python builds it: a dict display.
+    record(manager, True)
+    [entry] = manager.healing_log
+    in_python = {
+        "timestamp": entry["timestamp"], "feature": entry["feature"],
+        "scenario": entry["scenario"], "step": entry["step"],
+        "element_name": entry["element_name"], "action": entry["action"],
+        "original_selector": entry["original_selector"],
+        "suggested_selector": entry["suggested_selector"], "page_url": entry["page_url"],
+        "success": entry["success"],
+    }
+    assert sys.getsizeof(entry) == sys.getsizeof(in_python)
+    assert gc.is_tracked(entry) == gc.is_tracked(in_python)
+
+    [report] = manager.get_healing_report_entries()
+    in_python = {
+        "type": report["type"], "status": report["status"], "message": report["message"],
+        "step": report["step"], "scenario": report["scenario"], "feature": report["feature"],
+        "timestamp": report["timestamp"],
+    }
+    assert sys.getsizeof(report) == sys.getsizeof(in_python)
+
+    summary = manager.get_healing_summary()
+    in_python = {
+        "total_attempts": summary["total_attempts"], "successful": summary["successful"],
+        "failed": summary["failed"], "success_rate": summary["success_rate"],
+        "healings": summary["healings"],
+    }
+    assert sys.getsizeof(summary) == sys.getsizeof(in_python)
+    # It holds the log, a container: the collector must see it.
+    assert gc.is_tracked(summary) and gc.is_tracked(in_python)

@@ -18,12 +18,17 @@
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
 #include "selfmend/page.hpp"
+#include "selfmend/parameters.hpp"
 #include "selfmend/request.hpp"
 
 namespace selfmend {
 namespace {
 
 using common::Ref;
+
+namespace heal_args {
+SELFMEND_PARAMETERS(SELFMEND_HEAL_PARAMS, Position, count, params);
+}  // namespace heal_args
 
 enum class Pass { Next, NoAnswer, Accepted, Failed };
 
@@ -294,28 +299,26 @@ PyObject* heal(Request& r) {
 
 }  // namespace
 
-SELFMEND_FASTCALL(Manager_attempt_heal) {
-    using common::ArgType;
-    static constexpr common::Param params[] = {
-        {"page"},
-        {"failed_selector", ArgType::Str},
-        {"element_name", ArgType::Str},
-        {"action_context", ArgType::Str},
-        {"step_text", ArgType::Str, false},
-        {"scenario_name", ArgType::Str, false},
-        {"feature_name", ArgType::Str, false},
-    };
-    common::BoundArgs<7> a;
+PyObject* Manager_attempt_heal(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
+    common::BoundArgs<heal_args::count> a;
     const State* s = state_of(self);
     if (s == nullptr ||
-        !a.parse("attempt_heal", params, args, nargs, kwnames,
+        !a.parse("attempt_heal", heal_args::params, args, nargs, kwnames,
                  parameter_names(*s, Held::heal_keywords))) {
         return nullptr;
     }
     PyObject* empty = (*s)[Text::empty];
     auto or_empty = [empty](PyObject* value) { return value != nullptr ? value : empty; };
-    Request request{*s,   self, a[0], a[1], a[2], a[3], or_empty(a[4]), or_empty(a[5]),
-                    or_empty(a[6])};
+    Request request{*s,
+                    self,
+                    a[heal_args::page],
+                    a[heal_args::failed_selector],
+                    a[heal_args::element_name],
+                    a[heal_args::action_context],
+                    or_empty(a[heal_args::step_text]),
+                    or_empty(a[heal_args::scenario_name]),
+                    or_empty(a[heal_args::feature_name])};
     common::LockScope serialised(reinterpret_cast<ManagerObject*>(self)->heal_lock);
     return serialised ? heal(request) : nullptr;
 }

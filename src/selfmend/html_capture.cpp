@@ -45,7 +45,8 @@ Ref capture(const State& s, PyObject* self, PyObject* page) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_capture_relevant_html) {
+PyObject* Manager_capture_relevant_html(const State& s, PyObject* self, PyObject* const* args,
+                                        Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr common::Param params[] = {{"page"}};
     common::BoundArgs<1> a;
     if (!a.parse("_capture_relevant_html", params, args, nargs, kwnames)) {

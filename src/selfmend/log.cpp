@@ -60,7 +60,9 @@ bool emit(const State& s, const LogTarget& target, PyObject* message) {
 namespace {
 
 // Logger.isEnabledFor as the method itself answers once it has cached the
-// level: `if self.disabled: False`, else `self._cache[level]`. 1 or 0 when
+// level: `if self.disabled: False`, else `self._cache[level]`. Spares a call
+// into Python code per dropped record: without it the cache-hit row of
+// benchmarks/compare.py takes 15% longer. 1 or 0 when
 // that answers, 2 when the method must be called after all, -1 on error.
 int cached_answer(const State& s, PyObject* logger, PyObject* level) {
     if (common::class_attribute(logger, s[Name::isEnabledFor]) !=

@@ -30,39 +30,43 @@ extern PyType_Spec manager_spec;
 int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs);
 
-#define SELFMEND_FASTCALL(name) \
-    PyObject* name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+// The type of a method with METH_FASTCALL | METH_KEYWORDS.
+using FastcallMethod = PyObject*(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames);
 
 // The steps the healing calls on itself also take the module state, which
 // the caller already holds: reaching it from the instance walks the MRO.
 struct State;
-#define SELFMEND_STEP(name)                                                                \
-    PyObject* name(const State& s, [[maybe_unused]] PyObject* self, PyObject* const* args, \
-                   Py_ssize_t nargs, PyObject* kwnames)
+using Step = PyObject*(const State& s, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames);
+
+// The clear methods are still defined through this (settings.cpp).
+#define SELFMEND_FASTCALL(name) \
+    PyObject* name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
 
 // A step as a method of the class: the state found from the instance.
 const State* state_of(PyObject* self);
-template <PyObject* (*step)(const State&, PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+template <Step* step>
 PyObject* with_state(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const State* s = state_of(self);
     return s != nullptr ? step(*s, self, args, nargs, kwnames) : nullptr;
 }
 
-SELFMEND_STEP(Manager_get_provider);
-SELFMEND_FASTCALL(Manager_attempt_heal);
-SELFMEND_STEP(Manager_capture_relevant_html);
-SELFMEND_STEP(Manager_build_prompt);
-SELFMEND_STEP(Manager_build_retry_prompt);
-SELFMEND_STEP(Manager_call_gemini);
-SELFMEND_STEP(Manager_is_valid_selector);
-SELFMEND_STEP(Manager_verify_selector);
-SELFMEND_STEP(Manager_verify_single_element);
-SELFMEND_STEP(Manager_is_salesforce_page);
-SELFMEND_STEP(Manager_validate_salesforce_selector);
-SELFMEND_STEP(Manager_register_healing);
-SELFMEND_FASTCALL(Manager_get_healing_summary);
-SELFMEND_FASTCALL(Manager_get_healing_report_entries);
-SELFMEND_FASTCALL(Manager_clear_cache);
-SELFMEND_FASTCALL(Manager_clear_log);
+Step Manager_get_provider;
+FastcallMethod Manager_attempt_heal;
+Step Manager_capture_relevant_html;
+Step Manager_build_prompt;
+Step Manager_build_retry_prompt;
+Step Manager_call_gemini;
+Step Manager_is_valid_selector;
+Step Manager_verify_selector;
+Step Manager_verify_single_element;
+Step Manager_is_salesforce_page;
+Step Manager_validate_salesforce_selector;
+Step Manager_register_healing;
+FastcallMethod Manager_get_healing_summary;
+FastcallMethod Manager_get_healing_report_entries;
+FastcallMethod Manager_clear_cache;
+FastcallMethod Manager_clear_log;
 
 }  // namespace selfmend

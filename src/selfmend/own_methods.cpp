@@ -8,17 +8,7 @@
 namespace selfmend {
 
 bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected) {
-    State::FoundOn& memo = s.type_lookups[static_cast<std::size_t>(name)];
-    if (type->tp_version_tag != 0 && memo.type == type &&
-        memo.version == type->tp_version_tag && memo.found == expected) {
-        return true;
-    }
-    if (_PyType_Lookup(type, s[name]) != expected) {
-        return false;
-    }
-    // The look-up gives the type a tag when it has none and can have one.
-    memo = {type, type->tp_version_tag, expected};
-    return true;
+    return _PyType_Lookup(type, s[name]) == expected;
 }
 
 namespace {

@@ -9,17 +9,17 @@
 #include <span>
 
 #include "common/ref.hpp"
+#include "selfmend/manager.hpp"
 #include "selfmend/state.hpp"
 
 namespace selfmend {
 
-using Method = PyObject* (*)(const State& s, PyObject* self, PyObject* const* args,
-                             Py_ssize_t nargs, PyObject* kwnames);
+using Method = Step*;
 
 // Whether the type's MRO gives `expected` for the name (a borrowed
-// object, or null for nothing), remembered per name under the type's
-// version tag. A type's non-zero tag changes whenever anything along its
-// MRO does (the interpreter's own attribute caches rely on the same).
+// object, or null for nothing). The interpreter's own type attribute cache
+// answers most look-ups: a memo of our own kept per name did not pay on
+// any benchmark row.
 bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected);
 
 // self.<name> for a plain attribute of the manager: read straight from

@@ -10,43 +10,22 @@
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
+#include "selfmend/parameters.hpp"
 #include "selfmend/salesforce_address.hpp"
 #include "selfmend/state.hpp"
 
 namespace selfmend {
 namespace {
 
-using common::ArgType;
 using common::Ref;
 
-// The nine context values, in parameter order; both prompts take them.
-enum Context : std::size_t {
-    failed_selector,
-    element_name,
-    action_context,
-    step_text,
-    scenario_name,
-    feature_name,
-    page_url,
-    page_title,
-    html_content,
-    context_count,
-};
-
-constexpr common::Param prompt_params[] = {
-    {"failed_selector", ArgType::Str}, {"element_name", ArgType::Str},
-    {"action_context", ArgType::Str},  {"step_text", ArgType::Str},
-    {"scenario_name", ArgType::Str},   {"feature_name", ArgType::Str},
-    {"page_url", ArgType::Str},        {"page_title", ArgType::Str},
-    {"html_content", ArgType::Str},
-};
-static_assert(std::size(prompt_params) == context_count);
-
-constexpr common::Param retry_params[] = {
-    prompt_params[0], prompt_params[1], prompt_params[2], prompt_params[3], prompt_params[4],
-    prompt_params[5], prompt_params[6], prompt_params[7], prompt_params[8],
-    {"failed_attempts", ArgType::List},
-};
+// The context values in parameter order; the retry prompt takes the
+// same ones first, so their positions are shared.
+SELFMEND_PARAMETERS(SELFMEND_PROMPT_PARAMS, Context, context_count, prompt_params);
+namespace retry {
+SELFMEND_PARAMETERS(SELFMEND_RETRY_PARAMS, Position, count, params);
+static_assert(std::size_t{failed_attempts} == std::size_t{context_count});
+}  // namespace retry
 
 constexpr std::size_t prompt_piece_count = 27;
 using PromptPieces = PyObject* [prompt_piece_count];
@@ -178,7 +157,8 @@ Ref insert_section(const State& s, PyObject* prompt, PyObject* section) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_build_prompt) {
+PyObject* Manager_build_prompt(const State& s, PyObject* /*self*/, PyObject* const* args,
+                               Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<context_count> a;
     if (!a.parse("_build_prompt", prompt_params, args, nargs, kwnames,
                  parameter_names(s, Held::prompt_keywords))) {
@@ -219,13 +199,14 @@ Ref retry_in_one_pass(const State& s, const Values& v, PyObject* section, bool& 
     return prompt;
 }
 
-SELFMEND_STEP(Manager_build_retry_prompt) {
-    common::BoundArgs<context_count + 1> a;
-    if (!a.parse("_build_retry_prompt", retry_params, args, nargs, kwnames,
+PyObject* Manager_build_retry_prompt(const State& s, PyObject* self, PyObject* const* args,
+                                     Py_ssize_t nargs, PyObject* kwnames) {
+    common::BoundArgs<retry::count> a;
+    if (!a.parse("_build_retry_prompt", retry::params, args, nargs, kwnames,
                  parameter_names(s, Held::retry_keywords))) {
         return nullptr;
     }
-    Ref section = failed_section(s, a[context_count]);
+    Ref section = failed_section(s, a[retry::failed_attempts]);
     const int own = section ? is_own_method(s, self, Name::_build_prompt) : -1;
     if (own < 0) {
         return nullptr;

@@ -144,12 +144,14 @@ Ref ask_for_selector(const State& s, PyObject* self, PyObject* prompt) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_get_provider) {
+PyObject* Manager_get_provider(const State& s, PyObject* self, PyObject* const* args,
+                               Py_ssize_t nargs, PyObject* kwnames) {
     return common::expect_no_args("_get_provider", args, nargs, kwnames) ? get_provider(s, self)
                                                                          : nullptr;
 }
 
-SELFMEND_STEP(Manager_call_gemini) {
+PyObject* Manager_call_gemini(const State& s, PyObject* self, PyObject* const* args,
+                              Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr common::Param params[] = {{"prompt", common::ArgType::Str}};
     common::BoundArgs<1> a;
     if (!a.parse("_call_gemini", params, args, nargs, kwnames)) {

@@ -3,47 +3,43 @@
 #include <Python.h>
 
 #include <iterator>
+#include <utility>
 
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
+#include "selfmend/parameters.hpp"
+#include "selfmend/records.hpp"
 #include "selfmend/state.hpp"
 #include "selfmend/timestamp.hpp"
 
 namespace selfmend {
 namespace {
 
-using common::ArgType;
 using common::Ref;
 
-// Positions of the arguments of _register_healing.
-enum Argument : std::size_t {
-    failed_selector,
-    suggested_selector,
-    element_name,
-    action_context,
-    step_text,
-    scenario_name,
-    feature_name,
-    page_url,
-    success_flag,
-};
+SELFMEND_PARAMETERS(SELFMEND_REGISTER_PARAMS, Argument, argument_count, register_params);
 
-constexpr common::Param register_params[] = {
-    {"failed_selector", ArgType::Str}, {"suggested_selector", ArgType::Str},
-    {"element_name", ArgType::Str},    {"action_context", ArgType::Str},
-    {"step_text", ArgType::Str},       {"scenario_name", ArgType::Str},
-    {"feature_name", ArgType::Str},    {"page_url", ArgType::Str},
-    {"success", ArgType::Any},
+// The keys of the dicts the log is made of and read into, in order.
+constexpr Name record_keys[] = {
+    Name::timestamp,          Name::feature,   Name::scenario,          Name::step,
+    Name::element_name,       Name::action,    Name::original_selector, Name::suggested_selector,
+    Name::page_url,           Name::success,
 };
+constexpr Name report_keys[] = {Name::type,     Name::status,  Name::message,  Name::step,
+                                Name::scenario, Name::feature, Name::timestamp};
+constexpr Name summary_keys[] = {Name::total_attempts, Name::successful, Name::failed,
+                                 Name::success_rate, Name::healings};
 
-// A new dict holding `keys` with `values`, in that order, sized for them at
-// once (filling it directly is cheaper than copying a template's keys).
+// A new dict holding `keys` with `values`, in that order: a copy of the
+// pattern of those keys (a copy keeps the pattern's compact table), so it
+// starts at its final size and only its values are set.
 template <std::size_t N>
-Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N]) {
-    Ref dict = Ref::steal(_PyDict_NewPresized(static_cast<Py_ssize_t>(N)));
+Ref make_dict(const State& s, Held pattern, const Name (&keys)[N],
+              PyObject* const (&values)[N]) {
+    Ref dict = Ref::steal(PyDict_Copy(s[pattern]));
     if (!dict) {
         return {};
     }
@@ -53,6 +49,21 @@ Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N
         }
     }
     return dict;
+}
+
+// The keys in order, each with None. Filled one at a time, its table ends
+// the size a dict display of the keys gets in Python code.
+template <std::size_t N>
+bool hold_pattern(State& s, Held slot, const Name (&keys)[N]) {
+    Ref pattern = Ref::steal(PyDict_New());
+    for (std::size_t i = 0; pattern && i < N; ++i) {
+        if (PyDict_SetItem(pattern.get(), s[keys[i]], Py_None) < 0) {
+            pattern = Ref{};
+        }
+    }
+    const bool held = static_cast<bool>(pattern);
+    common::store(s.held.slot(slot), std::move(pattern));
+    return held;
 }
 
 // The truth of entry["success"]: 1, 0 or -1 with an error pending.
@@ -134,20 +145,25 @@ Ref report_entry(const State& s, PyObject* entry) {
     if (!timestamp) {
         return {};
     }
-    static constexpr Name keys[] = {Name::type,     Name::status,  Name::message,  Name::step,
-                                    Name::scenario, Name::feature, Name::timestamp};
     PyObject* const values[] = {
         s[Text::self_healing], healed ? s[Text::healed] : s[Name::failed], message.get(),
         step.get(),            scenario.get(),                               feature.get(),
         timestamp.get(),
     };
-    return make_dict(s, keys, values);
+    return make_dict(s, Held::report_pattern, report_keys, values);
 }
 
 }  // namespace
 
-SELFMEND_STEP(Manager_register_healing) {
-    common::BoundArgs<std::size(register_params)> a;
+bool hold_record_patterns(State& s) {
+    return hold_pattern(s, Held::record_pattern, record_keys) &&
+           hold_pattern(s, Held::report_pattern, report_keys) &&
+           hold_pattern(s, Held::summary_pattern, summary_keys);
+}
+
+PyObject* Manager_register_healing(const State& s, PyObject* self, PyObject* const* args,
+                                   Py_ssize_t nargs, PyObject* kwnames) {
+    common::BoundArgs<argument_count> a;
     if (!a.parse("_register_healing", register_params, args, nargs, kwnames,
                  parameter_names(s, Held::register_keywords))) {
         return nullptr;
@@ -156,21 +172,16 @@ SELFMEND_STEP(Manager_register_healing) {
     if (!timestamp) {
         return nullptr;
     }
-    const int success = common::truth(a[success_flag]);
-    if (success < 0) {
+    const int healed = common::truth(a[success]);
+    if (healed < 0) {
         return nullptr;
     }
-    static constexpr Name keys[] = {
-        Name::timestamp,          Name::feature,   Name::scenario,          Name::step,
-        Name::element_name,       Name::action,    Name::original_selector, Name::suggested_selector,
-        Name::page_url,           Name::success,
-    };
     PyObject* const values[] = {
         timestamp.get(),    a[feature_name],    a[scenario_name],      a[step_text],
         a[element_name],    a[action_context],  a[failed_selector],    a[suggested_selector],
-        a[page_url],        success ? Py_True : Py_False,
+        a[page_url],        healed ? Py_True : Py_False,
     };
-    Ref entry = make_dict(s, keys, values);
+    Ref entry = make_dict(s, Held::record_pattern, record_keys, values);
     Ref log = entry ? own_attribute(s, self, Name::healing_log) : Ref{};
     if (!log) {
         return nullptr;
@@ -185,7 +196,8 @@ SELFMEND_STEP(Manager_register_healing) {
     Py_RETURN_NONE;
 }
 
-SELFMEND_FASTCALL(Manager_get_healing_summary) {
+PyObject* Manager_get_healing_summary(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames) {
     const State* s = common::expect_no_args("get_healing_summary", args, nargs, kwnames)
                          ? state_of(self)
                          : nullptr;
@@ -210,14 +222,13 @@ SELFMEND_FASTCALL(Manager_get_healing_summary) {
     if (!total_count || !successful_count || !failed_count || !rate) {
         return nullptr;
     }
-    static constexpr Name keys[] = {Name::total_attempts, Name::successful, Name::failed,
-                                    Name::success_rate, Name::healings};
     PyObject* const values[] = {total_count.get(), successful_count.get(), failed_count.get(),
                                 rate.get(), log.get()};
-    return make_dict(*s, keys, values).release();
+    return make_dict(*s, Held::summary_pattern, summary_keys, values).release();
 }
 
-SELFMEND_FASTCALL(Manager_get_healing_report_entries) {
+PyObject* Manager_get_healing_report_entries(PyObject* self, PyObject* const* args,
+                                             Py_ssize_t nargs, PyObject* kwnames) {
     const State* s = common::expect_no_args("get_healing_report_entries", args, nargs, kwnames)
                          ? state_of(self)
                          : nullptr;

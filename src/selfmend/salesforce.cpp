@@ -89,7 +89,8 @@ int validate(const State& s, PyObject* self, PyObject* locator) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_is_salesforce_page) {
+PyObject* Manager_is_salesforce_page(const State& s, PyObject* /*self*/, PyObject* const* args,
+                                     Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr common::Param params[] = {{"page"}};
     common::BoundArgs<1> a;
     if (!a.parse("_is_salesforce_page", params, args, nargs, kwnames)) {
@@ -106,7 +107,9 @@ SELFMEND_STEP(Manager_is_salesforce_page) {
     Py_RETURN_FALSE;
 }
 
-SELFMEND_STEP(Manager_validate_salesforce_selector) {
+PyObject* Manager_validate_salesforce_selector(const State& s, PyObject* self,
+                                               PyObject* const* args, Py_ssize_t nargs,
+                                               PyObject* kwnames) {
     static constexpr common::Param params[] = {{"page"}, {"locator"}};
     common::BoundArgs<2> a;
     if (!a.parse("_validate_salesforce_selector", params, args, nargs, kwnames)) {

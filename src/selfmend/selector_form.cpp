@@ -88,7 +88,8 @@ int is_valid_selector(const State& s, PyObject* selector) {
 
 }  // namespace
 
-SELFMEND_STEP(Manager_is_valid_selector) {
+PyObject* Manager_is_valid_selector(const State& s, PyObject* /*self*/, PyObject* const* args,
+                                    Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr common::Param params[] = {{"selector", common::ArgType::Str}};
     common::BoundArgs<1> a;
     if (!a.parse("_is_valid_selector", params, args, nargs, kwnames)) {

@@ -3,6 +3,8 @@
 #include "common/call.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
+#include "selfmend/parameters.hpp"
+#include "selfmend/records.hpp"
 #include "selfmend/timestamp.hpp"
 
 namespace selfmend {
@@ -23,22 +25,20 @@ bool hold(State& s, Held slot, Ref value) {
     return ok;
 }
 
+// The keyword names the manager passes to its own methods, from their
+// parameter lists.
 bool fill_keywords(State& s) {
-#define SELFMEND_AS_NAME(id) s[Name::id],
-    return hold(s, Held::prompt_keywords, common::tuple_of({SELFMEND_CONTEXT_NAMES(SELFMEND_AS_NAME)})) &&
+#define SELFMEND_PARAM_KEYWORD(name, type, required) s[Name::name],
+    return hold(s, Held::prompt_keywords,
+                common::tuple_of({SELFMEND_PROMPT_PARAMS(SELFMEND_PARAM_KEYWORD)})) &&
            hold(s, Held::retry_keywords,
-                common::tuple_of({SELFMEND_CONTEXT_NAMES(SELFMEND_AS_NAME) s[Name::failed_attempts]})) &&
+                common::tuple_of({SELFMEND_RETRY_PARAMS(SELFMEND_PARAM_KEYWORD)})) &&
            hold(s, Held::register_keywords,
-                common::tuple_of({s[Name::failed_selector], s[Name::suggested_selector],
-                                  s[Name::element_name], s[Name::action_context],
-                                  s[Name::step_text], s[Name::scenario_name],
-                                  s[Name::feature_name], s[Name::page_url], s[Name::success]})) &&
+                common::tuple_of({SELFMEND_REGISTER_PARAMS(SELFMEND_PARAM_KEYWORD)})) &&
            hold(s, Held::temperature_keywords, common::tuple_of({s[Name::temperature]})) &&
            hold(s, Held::heal_keywords,
-                common::tuple_of({s[Name::page], s[Name::failed_selector], s[Name::element_name],
-                                  s[Name::action_context], s[Name::step_text],
-                                  s[Name::scenario_name], s[Name::feature_name]}));
-#undef SELFMEND_AS_NAME
+                common::tuple_of({SELFMEND_HEAL_PARAMS(SELFMEND_PARAM_KEYWORD)}));
+#undef SELFMEND_PARAM_KEYWORD
 }
 
 // os._Environ with the two methods os.environ.get runs, as os defines
@@ -117,7 +117,9 @@ int fill_state(PyObject* module) {
         common::decode_all(s.texts.items, fixed_texts, std::size(fixed_texts)) < 0) {
         return -1;
     }
-    return fill_keywords(s) && fill_modules(s) && fill_logging(s) ? 0 : -1;
+    return fill_keywords(s) && fill_modules(s) && fill_logging(s) && hold_record_patterns(s)
+               ? 0
+               : -1;
 }
 
 int hold_manager_type(PyObject* module, PyTypeObject* type) {

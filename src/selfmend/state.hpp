@@ -12,15 +12,11 @@
 #include "selfmend/page_scripts.hpp"
 #include "selfmend/prompt_texts.hpp"
 
-// The healing context handed to both prompt builders (the retry builder
-// takes `failed_attempts` after these), in parameter order.
-#define SELFMEND_CONTEXT_NAMES(X)                                                      \
-    X(failed_selector) X(element_name) X(action_context) X(step_text) X(scenario_name) \
-    X(feature_name) X(page_url) X(page_title) X(html_content)
-
 #define SELFMEND_NAMES(X)                                                                     \
-    SELFMEND_CONTEXT_NAMES(X)                                                                 \
-    X(failed_attempts) X(suggested_selector) X(success)                                       \
+    /* parameters (parameters.hpp) */                                                         \
+    X(failed_selector) X(element_name) X(action_context) X(step_text) X(scenario_name)        \
+    X(feature_name) X(page_url) X(page_title) X(html_content) X(failed_attempts)              \
+    X(suggested_selector) X(success)                                                          \
     /* settings and state */                                                                  \
     X(enabled) X(model) X(auto_update_pom) X(max_retries) X(log_suggestions)                  \
     X(max_html_length) X(confidence_threshold) X(healing_log) X(_cache)                       \
@@ -187,11 +183,20 @@ enum class Text : std::size_t { SELFMEND_TEXTS(COMMON_TEXT_ENUM) table_size };
 
 // Other objects held by the state.
 enum class Held : std::size_t {
-    prompt_keywords,    // the nine context names
-    retry_keywords,     // the nine and failed_attempts
-    register_keywords,  // the keyword names of _register_healing
+    // The parameter names of _build_prompt, _build_retry_prompt,
+    // _register_healing (parameters.hpp), generate's `temperature` and
+    // attempt_heal's parameter names.
+    prompt_keywords,
+    retry_keywords,
+    register_keywords,
     temperature_keywords,
-    heal_keywords,      // the parameter names of attempt_heal
+    heal_keywords,
+
+    // The keys of a record, a report entry and the summary, each with
+    // None, for a new one to be copied from (records.cpp).
+    record_pattern,
+    report_pattern,
+    summary_pattern,
 
     temperature,        // 0.1
     builtins,           // the namespace of the builtins module
@@ -222,15 +227,6 @@ struct State {
     common::ObjectTable<Held, static_cast<std::size_t>(Held::table_size)> held;
     // The class's own method for each name that is one (else null).
     common::ObjectTable<Name, static_cast<std::size_t>(Name::table_size)> own_methods;
-    // For each name, the type and version tag under which a look-up along
-    // the MRO last gave `found` (zeroed with the module state): a memo, so
-    // mutable. `found` is borrowed and only ever compared.
-    struct FoundOn {
-        PyTypeObject* type;
-        unsigned int version;
-        PyObject* found;
-    };
-    mutable FoundOn type_lookups[static_cast<std::size_t>(Name::table_size)];
 
     PyObject* operator[](Name n) const { return names[n]; }
     PyObject* operator[](Text t) const { return texts[t]; }

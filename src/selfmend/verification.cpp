@@ -179,7 +179,8 @@ int check_visible(const State& s, PyObject* self, PyObject* selector, PyObject* 
 
 }  // namespace
 
-SELFMEND_STEP(Manager_verify_selector) {
+PyObject* Manager_verify_selector(const State& s, PyObject* self, PyObject* const* args,
+                                  Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr common::Param params[] = {
         {"page"},
         {"selector", common::ArgType::Str},
@@ -197,7 +198,8 @@ SELFMEND_STEP(Manager_verify_selector) {
                      s[Text::verify_error_between]);
 }
 
-SELFMEND_STEP(Manager_verify_single_element) {
+PyObject* Manager_verify_single_element(const State& s, PyObject* self, PyObject* const* args,
+                                        Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr common::Param params[] = {
         {"page"},
         {"selector", common::ArgType::Str},

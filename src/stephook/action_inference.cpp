@@ -4,6 +4,7 @@
 #include "common/args.hpp"
 #include "common/text.hpp"
 #include "stephook/hooks.hpp"
+#include "stephook/lowercase.hpp"
 #include "stephook/state.hpp"
 
 namespace stephook {
@@ -34,7 +35,7 @@ Ref default_action(const State& s, PyObject* step_text) {
 }
 
 Ref infer_action(const State& s, PyObject* step_text) {
-    Ref lowered = common::lower(step_text, s[Held::str_lower]);
+    Ref lowered = lower_step_text(s, step_text);
     if (!lowered) {
         return {};
     }
@@ -52,7 +53,8 @@ Ref infer_action(const State& s, PyObject* step_text) {
 
 }  // namespace
 
-STEPHOOK_FASTCALL(infer_action_from_step) {
+PyObject* infer_action_from_step(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames) {
     static constexpr common::Param params[] = {{"step_text", common::ArgType::Str}};
     common::BoundArgs<1> a;
     if (!a.parse("_infer_action_from_step", params, args, nargs, kwnames)) {

@@ -9,19 +9,20 @@ namespace stephook {
 
 extern PyModuleDef module_def;
 
-#define STEPHOOK_FASTCALL(name) \
-    PyObject* name(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+// The type of every function of the module (METH_FASTCALL | METH_KEYWORDS).
+using HookFunction = PyObject*(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames);
 
 // In the order the namespace holds them.
-STEPHOOK_FASTCALL(get_plugin_manager);
-STEPHOOK_FASTCALL(before_all);
-STEPHOOK_FASTCALL(after_all);
-STEPHOOK_FASTCALL(before_feature);
-STEPHOOK_FASTCALL(after_feature);
-STEPHOOK_FASTCALL(before_scenario);
-STEPHOOK_FASTCALL(after_scenario);
-STEPHOOK_FASTCALL(before_step);
-STEPHOOK_FASTCALL(infer_action_from_step);
-STEPHOOK_FASTCALL(after_step);
+HookFunction get_plugin_manager;
+HookFunction before_all;
+HookFunction after_all;
+HookFunction before_feature;
+HookFunction after_feature;
+HookFunction before_scenario;
+HookFunction after_scenario;
+HookFunction before_step;
+HookFunction infer_action_from_step;
+HookFunction after_step;
 
 }  // namespace stephook

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "common/ref.hpp"
+#include "stephook/hooks.hpp"
 #include "stephook/state.hpp"
 
 namespace stephook::host {
@@ -19,8 +20,7 @@ common::Ref global(PyObject* module, const State& s, Name name);
 
 // namespace[name](*args), the module's own C function run directly when
 // the name is still bound to it; `own` is that function or null.
-using OwnFunction = PyObject* (*)(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
-                                  PyObject* kwnames);
+using OwnFunction = HookFunction*;
 common::Ref call_global_function(PyObject* module, const State& s, Name name, OwnFunction own,
                                  std::initializer_list<PyObject*> args);
 

@@ -94,7 +94,8 @@ PyModuleDef module_def = {
 
 // The one PluginManager, made on first use. No lock: behave calls the
 // hooks from one thread.
-STEPHOOK_FASTCALL(get_plugin_manager) {
+PyObject* get_plugin_manager(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
     if (!common::expect_no_args("_get_plugin_manager", args, nargs, kwnames)) {
         return nullptr;
     }

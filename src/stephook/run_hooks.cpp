@@ -64,7 +64,7 @@ bool load_env_file_if_possible(PyObject* module, const State& s) {
 
 }  // namespace
 
-STEPHOOK_FASTCALL(before_all) {
+PyObject* before_all(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<1> a;
     if (!a.parse("before_all", context_only, args, nargs, kwnames)) {
         return nullptr;
@@ -80,7 +80,7 @@ STEPHOOK_FASTCALL(before_all) {
     Py_RETURN_NONE;
 }
 
-STEPHOOK_FASTCALL(after_all) {
+PyObject* after_all(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<1> a;
     if (!a.parse("after_all", context_only, args, nargs, kwnames)) {
         return nullptr;

@@ -91,7 +91,8 @@ bool apply_geolocation(PyObject* module, const State& s, PyObject* context) {
 
 }  // namespace
 
-STEPHOOK_FASTCALL(before_feature) {
+PyObject* before_feature(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
     common::BoundArgs<2> a;
     if (!a.parse("before_feature", feature_params, args, nargs, kwnames)) {
         return nullptr;
@@ -104,7 +105,8 @@ STEPHOOK_FASTCALL(before_feature) {
     Py_RETURN_NONE;
 }
 
-STEPHOOK_FASTCALL(after_feature) {
+PyObject* after_feature(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames) {
     common::BoundArgs<2> a;
     if (!a.parse("after_feature", feature_params, args, nargs, kwnames)) {
         return nullptr;
@@ -117,7 +119,8 @@ STEPHOOK_FASTCALL(after_feature) {
     Py_RETURN_NONE;
 }
 
-STEPHOOK_FASTCALL(before_scenario) {
+PyObject* before_scenario(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
     common::BoundArgs<2> a;
     if (!a.parse("before_scenario", scenario_params, args, nargs, kwnames)) {
         return nullptr;
@@ -135,7 +138,8 @@ STEPHOOK_FASTCALL(before_scenario) {
     Py_RETURN_NONE;
 }
 
-STEPHOOK_FASTCALL(after_scenario) {
+PyObject* after_scenario(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
     common::BoundArgs<2> a;
     if (!a.parse("after_scenario", scenario_params, args, nargs, kwnames)) {
         return nullptr;

@@ -1,6 +1,7 @@
 #include "stephook/state.hpp"
 
 #include "common/text.hpp"
+#include "stephook/lowercase.hpp"
 
 namespace stephook {
 namespace {
@@ -49,7 +50,7 @@ int fill_state(PyObject* module) {
     }
     common::store(s.held.slot(Held::builtins), Ref::borrow(PyModule_GetDict(builtins.get())));
     common::store(s.held.slot(Held::str_lower), common::str_method("lower"));
-    return s[Held::str_lower] != nullptr ? 0 : -1;
+    return s[Held::str_lower] != nullptr && fill_latin1_lower(s) ? 0 : -1;
 }
 
 int traverse_state(PyObject* module, visitproc visit, void* arg) {

@@ -77,6 +77,11 @@ struct State {
     };
     mutable SeenGlobal seen_globals[static_cast<std::size_t>(Name::table_size)];
 
+    // str.lower of each Latin-1 character, when it maps them one to one
+    // (lowercase.hpp).
+    Py_UCS1 latin1_lower[256];
+    bool latin1_lower_ready;
+
     PyObject* operator[](Name n) const { return names[n]; }
     PyObject* operator[](Text t) const { return texts[t]; }
     PyObject* operator[](Held h) const { return held[h]; }

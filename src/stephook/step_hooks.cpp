@@ -69,7 +69,8 @@ bool hand_healing_context(PyObject* module, const State& s, PyObject* context, P
 
 }  // namespace
 
-STEPHOOK_FASTCALL(before_step) {
+PyObject* before_step(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                      PyObject* kwnames) {
     common::BoundArgs<2> a;
     if (!a.parse("before_step", step_params, args, nargs, kwnames)) {
         return nullptr;
@@ -85,7 +86,7 @@ STEPHOOK_FASTCALL(before_step) {
     Py_RETURN_NONE;
 }
 
-STEPHOOK_FASTCALL(after_step) {
+PyObject* after_step(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     common::BoundArgs<2> a;
     if (!a.parse("after_step", step_params, args, nargs, kwnames)) {
         return nullptr;
