@@ -85,7 +85,7 @@ def auto_after_feature(context, feature) -> None:
 
 def auto_after_scenario(context, scenario) -> None:
     try:
-        lost = _browser_connection_lost(context)
+        lost = _browser_connection_lost(context, scenario)
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
         _finish_healings(context, scenario, _status(scenario) == "passed" and lost is None)
         if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
@@ -136,10 +136,11 @@ def _logger(level: str, behave_config) -> logging.Logger:
     return logger
 
 
-def _browser_connection_lost(context):
+def _browser_connection_lost(context, scenario):
     if getattr(context, "scenario_browser", None) is None:
         return None
-    return context.browser_session.connection_lost()
+    # A failed scenario may have failed because the connection went: its browser is asked.
+    return context.browser_session.connection_lost(probe=_status(scenario) != "passed")
 
 
 def _inherits_no_browser(scenario) -> bool:
