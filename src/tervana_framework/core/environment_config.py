@@ -19,11 +19,13 @@ from .run_report import RunReport
 from .selfmend import SelfHealingManager
 from .settings import Settings, apply_user_data
 from .start_checks import check_ai_provider, check_folders
+from ..run_results import add_results_reporter
 
 LOGGER_NAME = "tervana_framework"
 
 
 def setup_framework_context(context) -> None:
+    add_results_reporter(getattr(context, "config", None))  # in a process of a parallel run
     # Everything that can stop the run is checked before a manager or a browser is made.
     notes = []
     apply_user_data(getattr(getattr(context, "config", None), "userdata", None), notes)
