@@ -8,6 +8,7 @@ closed, also after failures and interrupts, and the healing report written.
 
 import atexit
 import logging
+import sys
 
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
@@ -19,6 +20,7 @@ from .run_report import RunReport
 from .selfmend import SelfHealingManager
 from .settings import Settings, apply_user_data
 from .start_checks import check_ai_provider, check_folders
+from .step_log_capture import keep_step_log_capture
 from ..run_results import add_results_reporter
 
 LOGGER_NAME = "tervana_framework"
@@ -53,6 +55,7 @@ def setup_framework_context(context) -> None:
 
 
 def setup_scenario_context(context, scenario) -> None:
+    keep_step_log_capture(context)
     if getattr(context, "browser_disabled", False) or _inherits_no_browser(scenario):
         context.browser_disabled = True
         context.page = None
@@ -105,7 +108,8 @@ def auto_after_all(context) -> None:
         healer = getattr(context, "healer", None)
         if healer is not None:
             path = context.run_report.finish(healer).resolve()
-            print(f"Self-healing report: {path}")
+            # behave captures after_all's output and shows it only when the hook fails.
+            print(f"Self-healing report: {path}", file=sys.__stdout__ or sys.stdout, flush=True)
             context.logger.info("Self-healing report: %s", path)
     finally:
         if getattr(context, "element_memory", None) is not None:
