@@ -12,6 +12,7 @@ import pytest
 from behave_runs import LOCATOR_STEPS, SRC, run_behave, write_project
 from remote_servers import (RestartableServer, Server, devtools_chromium_command, free_port,
                             run_server_command)
+from tervana_framework.core.reconnect_backoff import ReconnectBackoff
 from tervana_framework.core.remote_browser import BrowserConnectionError, display_address, remote_browser
 from tervana_framework.core.settings import Settings
 
@@ -273,3 +274,27 @@ def test_a_server_that_dies_or_freezes_fails_its_scenarios_clearly_and_is_reache
     assert result.output.count(f"Could not connect to the browser at {shown}") == 2, result.output
     assert "HOOK-ERROR in before_scenario: TargetClosedError" not in result.output
     assert "5 scenarios passed, 0 failed, 3 hook_error" in result.output, result.output
+
+
+def test_reconnects_pause_longer_after_each_failure_and_not_after_a_success():
+    clock = [0.0]
+    backoff = ReconnectBackoff(clock=lambda: clock[0])
+    attempts = []
+
+    def refused():
+        attempts.append(clock[0])
+        raise BrowserConnectionError("Could not connect to the browser at x")
+
+    for moment in (0.0, 0.5, 1.0, 2.5, 3.0, 7.0):
+        clock[0] = moment
+        with pytest.raises(BrowserConnectionError) as failure:
+            backoff.attempt(refused)
+        if moment in (0.5, 2.5):  # within the pause: failed at once, with the last attempt's message
+            assert str(failure.value).startswith("Could not connect to the browser at x; next attempt in")
+    assert attempts == [0.0, 1.0, 3.0, 7.0]  # pauses of 1, 2, 4 s
+    clock[0] = 15.0
+    assert backoff.attempt(lambda: "browser") == "browser"
+    clock[0] = 15.1
+    with pytest.raises(BrowserConnectionError):
+        backoff.attempt(refused)
+    assert attempts[-1] == 15.1  # a success ends the pauses
