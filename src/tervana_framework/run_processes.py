@@ -46,7 +46,8 @@ def run_processes(commands: list[list[str]], prefixed: bool = True) -> Outcome:
     try:
         for command in commands:
             processes.append(subprocess.Popen(
-                command, env=env, stdin=subprocess.DEVNULL, start_new_session=True,
+                # One process keeps the terminal's input (a debugger in a step); several cannot share it.
+                command, env=env, stdin=subprocess.DEVNULL if prefixed else None, start_new_session=True,
                 stdout=subprocess.PIPE if prefixed else None, stderr=subprocess.STDOUT if prefixed else None))
         if stopped_by:  # a signal before the last process started: it was not there to get it
             pass_on(stopped_by[0], None)
