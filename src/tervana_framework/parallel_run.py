@@ -14,7 +14,7 @@ from .core.healing_report import merge_folders, new_run_id, read_report, render_
 from .core.healing_report.files import JSON_NAME, write_latest
 from .core.settings import Settings, SettingsError, apply_user_data
 from .run_processes import run_processes
-from .run_results import RESULTS_KEY, print_summary
+from .core.run_results import RESULTS_KEY, print_summary
 
 _RESULTS_NAME = "behave_results.json"
 

@@ -17,11 +17,11 @@ from .healing_events import HealingJournal
 from .nested_steps import keep_healing_context_across_nested_steps
 from .page_objects import PageObjects
 from .run_report import RunReport
+from .run_results import add_results_reporter
 from .selfmend import SelfHealingManager
 from .settings import Settings, apply_user_data
 from .start_checks import check_ai_provider, check_folders
 from .step_log_capture import keep_step_log_capture
-from ..run_results import add_results_reporter
 
 LOGGER_NAME = "tervana_framework"
 
