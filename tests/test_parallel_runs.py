@@ -4,6 +4,7 @@ runner and behave processes, real signals."""
 import json
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -125,8 +126,9 @@ def test_a_stopped_run_lets_its_processes_write_their_reports(stop, status, proc
         deadline = time.monotonic() + 60
         while len(log.read_text().split() if log.exists() else []) < processes and time.monotonic() < deadline:
             time.sleep(0.05)
-        time.sleep(0.2)
-        shown_while_running = os.read(run.stdout.fileno(), 1 << 16).decode()
+        shown_while_running = ""
+        while "Scenario: " not in shown_while_running and select.select([run.stdout], [], [], 10)[0]:
+            shown_while_running += os.read(run.stdout.fileno(), 1 << 16).decode()
         assert "Scenario: " in shown_while_running  # the lines come as the processes write them
         run.send_signal(stop)
         output = shown_while_running + run.stdout.read().decode()
