@@ -128,7 +128,10 @@ def test_a_stopped_run_lets_its_processes_write_their_reports(stop, status, proc
             time.sleep(0.05)
         shown_while_running = ""
         while "Scenario: " not in shown_while_running and select.select([run.stdout], [], [], 10)[0]:
-            shown_while_running += os.read(run.stdout.fileno(), 1 << 16).decode()
+            chunk = os.read(run.stdout.fileno(), 1 << 16).decode()
+            if not chunk:
+                break  # the run ended
+            shown_while_running += chunk
         assert "Scenario: " in shown_while_running  # the lines come as the processes write them
         run.send_signal(stop)
         output = shown_while_running + run.stdout.read().decode()
