@@ -20,6 +20,23 @@ def click(context, element):
     context.element_locator.click(element)
 """
 
+# Steps that note each scenario's location in the file RUN_LOG names, and one that fails.
+NOTE_STEPS = """
+import os
+from behave import step
+
+
+@step("anoto el escenario")
+def note(context):
+    with open(os.environ["RUN_LOG"], "a", encoding="utf-8") as log:
+        log.write(f"{context.scenario.location}\\n")
+
+
+@step("falla")
+def fail(context):
+    assert False, "falla a propósito"
+"""
+
 
 def write_project(root: Path, files: dict[str, str]) -> Path:
     for name, text in files.items():

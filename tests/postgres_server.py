@@ -58,7 +58,7 @@ def _bindir() -> Path | None:
     return Path(candidates[-1]).parent if candidates else None
 
 
-def _start(bindir: Path) -> str:
+def _start(bindir: Path, settings: str = "-c fsync=off -c max_connections=60") -> str:
     root = Path(tempfile.mkdtemp(prefix="tervana-pg-"))
     password = uuid.uuid4().hex
     (root / "pwfile").write_text(password + "\n")
@@ -71,7 +71,7 @@ def _start(bindir: Path) -> str:
     data = root / "data"
     _run(as_server_user + [str(bindir / "initdb"), "-D", str(data), "-U", "postgres", "-A", "scram-sha-256",
                            "--auth-local=trust", "--pwfile", str(root / "pwfile"), "-E", "UTF8"])
-    options = f"-p {port} -k {root} -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=60"
+    options = f"-p {port} -k {root} -c listen_addresses=127.0.0.1 {settings}"
     _run(as_server_user + [str(bindir / "pg_ctl"), "-D", str(data), "-o", options, "-l", str(root / "log"),
                            "-w", "start"])
     atexit.register(_stop, as_server_user, bindir, data, root)

@@ -3,52 +3,25 @@ Chromium with a DevTools port, both on loopback, driven through behave runs of t
 
 import json
 import os
-import re
-import socket
-import subprocess
 import sys
-import time
 import urllib.request
 from pathlib import Path
 
 import pytest
 
-from behave_runs import LOCATOR_STEPS, run_behave, write_project
+from behave_runs import LOCATOR_STEPS, SRC, run_behave, write_project
+from remote_servers import (RestartableServer, Server, devtools_chromium_command, free_port,
+                            run_server_command)
+from tervana_framework.core.reconnect_backoff import ReconnectBackoff
 from tervana_framework.core.remote_browser import BrowserConnectionError, display_address, remote_browser
 from tervana_framework.core.settings import Settings
 
 DEMO = Path(__file__).resolve().parent.parent / "examples" / "demo"
 
 
-class Server:
-    """A process started for the tests, and the address it prints once it listens. Its output
-    goes to a file, so a chatty process never blocks on a full pipe."""
-
-    def __init__(self, command, pattern, log: Path):
-        self._log = log.open("w")
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self._log,
-                                        stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and self.process.poll() is None:
-            found = re.search(pattern, log.read_text(errors="replace"))
-            if found:
-                self.address = found.group(1)
-                return
-            time.sleep(0.05)
-        self.stop()
-        raise AssertionError(f"{command[0]} did not listen: {log.read_text(errors='replace')}")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=30)
-        self._log.close()
-
-
 @pytest.fixture(scope="module")
 def browser_server(tmp_path_factory):
-    # --unsafe lets the client name the executable to launch: Debian's Chromium, never a download.
-    server = Server([sys.executable, "-m", "playwright", "run-server", "--host", "127.0.0.1",
-                     "--port", "0", "--unsafe"], r"Listening on (ws://\S+)",
+    server = Server(run_server_command(0), r"Listening on (ws://\S+)",
                     tmp_path_factory.mktemp("server") / "output.log")
     yield server
     server.stop()
@@ -56,11 +29,7 @@ def browser_server(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def devtools_chromium(chromium_executable, tmp_path_factory):
-    command = [chromium_executable, "--headless", "--remote-debugging-address=127.0.0.1",
-               "--remote-debugging-port=0", f"--user-data-dir={tmp_path_factory.mktemp('profile')}",
-               "about:blank"]
-    if os.geteuid() == 0:
-        command.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    command = devtools_chromium_command(chromium_executable, 0, tmp_path_factory.mktemp("profile"))
     server = Server(command, r"DevTools listening on ws://(127\.0\.0\.1:\d+)/",
                     tmp_path_factory.mktemp("chromium") / "output.log")
     server.address = f"http://{server.address}"
@@ -172,18 +141,12 @@ def test_a_lost_connection_fails_its_scenario_and_the_next_reconnects(browser_se
     assert "1 scenario passed, 0 failed, 1 hook_error" in result.output, result.output
 
 
-def closed_port() -> int:
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 @pytest.mark.parametrize("setting, address, shown", [
     ("BROWSER_WS_ENDPOINT", "ws://127.0.0.1:{port}/farm?token=s3cr3t", "ws://127.0.0.1:{port}/farm"),
     ("BROWSER_CDP_URL", "http://qa:s3cr3t@127.0.0.1:{port}", "http://127.0.0.1:{port}"),
 ])
 def test_an_unreachable_browser_stops_the_scenario_without_showing_secrets(setting, address, shown, tmp_path):
-    port = closed_port()
+    port = free_port()
     write_project(tmp_path, {
         "project/features/environment.py": "from tervana_framework.stephook import *  # noqa: F401,F403\n",
         "project/features/steps/steps.py": LOCATOR_STEPS,
@@ -209,3 +172,129 @@ def test_addresses_are_shown_without_credentials(address, shown):
 def test_only_one_remote_browser_setting_at_a_time():
     with pytest.raises(BrowserConnectionError, match="not both"):
         remote_browser(Settings(browser_ws_endpoint="ws://a", browser_cdp_url="http://b"))
+
+
+SERVER_STEPS = LOCATOR_STEPS + """
+import time
+import server_control
+
+PAUSE_AFTER_FAILED_CONNECT_S = 1.2  # the first pause of reconnect_backoff, and a little more
+
+
+@step("el servidor se cae")
+def server_dies(context):
+    server_control.kill()
+
+
+@step("el servidor vuelve")
+def server_comes_back(context):
+    context.config.server_process = server_control.start()  # kept: the run waits for it at its end
+    time.sleep(PAUSE_AFTER_FAILED_CONNECT_S)
+
+
+@step("el servidor se congela")
+def server_freezes(context):
+    server_control.freeze()
+
+
+@step("el servidor despierta")
+def server_thaws(context):
+    server_control.thaw()
+    time.sleep(PAUSE_AFTER_FAILED_CONNECT_S)
+"""
+
+SERVER_FEATURE = """# language: es
+Característica: Un servidor que se cae, vuelve, se congela y despierta
+  Escenario: Se cae durante el escenario
+    Dado abro "home"
+    Cuando el servidor se cae
+    Entonces hago click en "ok_button"
+
+  Escenario: Caído
+    Dado abro "home"
+
+  @no_browser
+  Escenario: Vuelve
+    Dado el servidor vuelve
+
+  Escenario: Otra vez en marcha
+    Dado abro "home"
+    Entonces hago click en "ok_button"
+
+  @no_browser
+  Escenario: Se congela
+    Dado el servidor se congela
+
+  Escenario: Congelado
+    Dado abro "home"
+
+  @no_browser
+  Escenario: Despierta
+    Dado el servidor despierta
+
+  Escenario: En marcha tras despertar
+    Dado abro "home"
+    Entonces hago click en "ok_button"
+"""
+
+
+@pytest.fixture(params=["BROWSER_WS_ENDPOINT", "BROWSER_CDP_URL"])
+def restartable_server(request, chromium_executable, tmp_path):
+    port = free_port()
+    if request.param == "BROWSER_WS_ENDPOINT":
+        command, address = run_server_command(port), f"ws://127.0.0.1:{port}/"
+    else:
+        command = devtools_chromium_command(chromium_executable, port, tmp_path / "profile")
+        address = f"http://127.0.0.1:{port}"
+    server = RestartableServer(command, port, tmp_path)
+    server.setting, server.address = request.param, address
+    yield server
+    server.stop()
+
+
+def test_a_server_that_dies_or_freezes_fails_its_scenarios_clearly_and_is_reached_again(
+        restartable_server, chromium_executable, tmp_path):
+    server = restartable_server
+    write_project(tmp_path, {
+        "site/home.html": "<title>Inicio</title><button id='ok'>OK</button>",
+        "project/pages/home.yaml": "page: home\nurl: /home.html\nelements:\n  ok_button: '#ok'\n",
+        "project/features/environment.py": "from tervana_framework.stephook import *  # noqa: F401,F403\n",
+        "project/features/steps/steps.py": SERVER_STEPS,
+        "project/features/server.feature": SERVER_FEATURE,
+    })
+    result = run_behave(tmp_path / "project", {
+        **server.env, server.setting: server.address, "BROWSER_EXECUTABLE": chromium_executable,
+        "BROWSER_CONNECT_TIMEOUT_S": "2", "ACTION_TIMEOUT_MS": "3000", "SELECTOR_TIMEOUT_MS": "1000",
+        "BASE_URL": (tmp_path / "site").as_uri(), "REPORT_DIR": str(tmp_path / "reports"),
+        "PYTHONPATH": os.pathsep.join([str(SRC), str(Path(__file__).parent)])}, timeout=150)
+    shown = f"{server.address} ({server.setting})"
+    lost = f"The connection to the browser at {shown} was lost during the scenario; the next scenario connects again"
+    assert result.output.count(lost) == 1, result.output
+    # Refused while it is down, no answer while it is frozen: each fails its scenario in before_scenario.
+    assert result.output.count(f"Could not connect to the browser at {shown}") == 2, result.output
+    assert "HOOK-ERROR in before_scenario: TargetClosedError" not in result.output
+    assert "5 scenarios passed, 0 failed, 3 hook_error" in result.output, result.output
+
+
+def test_reconnects_pause_longer_after_each_failure_and_not_after_a_success():
+    clock = [0.0]
+    backoff = ReconnectBackoff(clock=lambda: clock[0])
+    attempts = []
+
+    def refused():
+        attempts.append(clock[0])
+        raise BrowserConnectionError("Could not connect to the browser at x")
+
+    for moment in (0.0, 0.5, 1.0, 2.5, 3.0, 7.0):
+        clock[0] = moment
+        with pytest.raises(BrowserConnectionError) as failure:
+            backoff.attempt(refused)
+        if moment in (0.5, 2.5):  # within the pause: failed at once, with the last attempt's message
+            assert str(failure.value).startswith("Could not connect to the browser at x; next attempt in")
+    assert attempts == [0.0, 1.0, 3.0, 7.0]  # pauses of 1, 2, 4 s
+    clock[0] = 15.0
+    assert backoff.attempt(lambda: "browser") == "browser"
+    clock[0] = 15.1
+    with pytest.raises(BrowserConnectionError):
+        backoff.attempt(refused)
+    assert attempts[-1] == 15.1  # a success ends the pauses

@@ -8,25 +8,9 @@ import sys
 import pytest
 from behave.parser import parse_file
 
+from behave_runs import NOTE_STEPS as STEPS
 from behave_runs import SRC, write_project
 from tervana_framework.runner import split_behave_args
-
-STEPS = """
-import os
-from behave import step
-
-
-@step("anoto el escenario")
-def note(context):
-    with open(os.environ["RUN_LOG"], "a", encoding="utf-8") as log:
-        log.write(f"{context.scenario.location}\\n")
-
-
-@step("falla")
-def fail(context):
-    assert False, "falla a propósito"
-"""
-
 
 def feature(name, *scenarios):
     return f"@no_browser\nFeature: {name}\n" + "".join(scenarios)

@@ -1,20 +1,24 @@
 """Sharded and parallel behave runs: `python -m tervana_framework run`.
 
-`--shard I/N` gives machine I of N its part of the feature files without any talk between the
-machines: every machine sorts the same files, weighs each by its scenario count and deals them
-out the same way, heaviest first, each to the lightest part so far (ties to the lowest part).
-`--processes P` deals the shard's files once more over P local behave processes. Everything
-else on the command line goes to behave unchanged; the exit status is behave's, non-zero when
-any process failed.
+`--shard I/N` gives machine I of N its part of the run without any talk between the machines:
+every machine sorts the same pieces (whole feature files, or scenarios with `--split
+scenario`, see run_units), weighs each by its scenario count and deals them out the same way,
+heaviest first, each to the lightest part so far (ties to the lowest part). `--processes P`
+deals the shard's pieces once more over P local behave processes, whose lines are shown as
+they come (run_processes); the run ends with one summary of all of them (run_results) and one
+report merged from theirs, kept with theirs in `REPORT_DIR/run-<id>/`. Everything else on the
+command line goes to behave unchanged; the exit status is behave's, non-zero when any process
+failed, 130 or 143 when the run was stopped by Ctrl-C or SIGTERM.
 """
 
 import argparse
-import subprocess
 import sys
-from pathlib import Path
+from collections import Counter
 
 from behave.configuration import Configuration, setup_parser
-from behave.parser import parse_file
+
+from .run_processes import run_processes
+from .run_units import Unit, deal, feature_paths, file_units, scenario_units
 
 _DEFAULT_PATH = "features"
 
@@ -25,75 +29,64 @@ def add_run_parser(subparsers) -> None:
         description="Runs behave on the feature files of one shard, split over local processes. "
                     "Any other argument is behave's (paths, --tags, -f, -D, ...).")
     run.add_argument("--shard", type=_shard, default=(1, 1), metavar="I/N",
-                     help="run the I-th of N balanced parts of the feature files (default: 1/1)")
+                     help="run the I-th of N balanced parts of the features (default: 1/1)")
     run.add_argument("--processes", type=_positive, default=1, metavar="P",
-                     help="behave processes to run the shard's files in (default: 1)")
+                     help="behave processes to run the shard in (default: 1)")
+    run.add_argument("--split", choices=("file", "scenario"), default="file",
+                     help="deal whole feature files (default) or scenarios, an outline's Examples "
+                          "table kept whole, to shards and processes")
     run.set_defaults(handler=run_command, pass_through=True)
 
 
 def run_command(args) -> int:
-    options, paths = split_behave_args(args.passed_on)
-    # Without paths on the command line, behave's own configuration (behave.ini) may name them.
-    paths = paths or Configuration(command_args=options).paths or [_DEFAULT_PATH]
-    index, count = args.shard
-    weights = weighed_features(paths)
-    files = deal(weights, count)[index - 1]
-    if not files:
-        print(f"Shard {index}/{count}: no feature files")
-        return 0
-    groups = [group for group in deal({path: weights[path] for path in files}, args.processes) if group]
-    print(f"Shard {index}/{count}: {len(files)} feature file(s) in {len(groups)} behave process(es)",
-          flush=True)
-    return run_groups(groups, options)
-
-
-def deal(weights: dict[str, int], parts: int) -> list[list[str]]:
-    """The files in `parts` lists of about equal total weight, each list in path order."""
-    totals, dealt = [0] * parts, [[] for _ in range(parts)]
-    for path in sorted(weights, key=lambda path: (-weights[path], path)):
-        lightest = min(range(parts), key=lambda part: (totals[part], part))
-        totals[lightest] += weights[path]
-        dealt[lightest].append(path)
-    return [sorted(part) for part in dealt]
-
-
-def weighed_features(paths: list[str]) -> dict[str, int]:
-    found: dict[str, int] = {}
-    for path in paths:
-        folder = Path(path)
-        if folder.is_dir():
-            for feature in sorted(folder.rglob("*.feature")):
-                found.setdefault(feature.as_posix(), 0)
-        else:  # a feature file, a file:line location or an @file list: dealt as it is
-            found.setdefault(path, 0)
-    return {path: _weight(path) for path in found}
-
-
-def run_groups(groups: list[list[str]], options: list[str]) -> int:
-    command = [sys.executable, "-m", "behave", *options]
-    if len(groups) == 1:
-        return subprocess.run([*command, *groups[0]]).returncode
-    # Each process writes to its own file so the outputs do not interleave; shown in order.
-    processes = [subprocess.Popen([*command, *group], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-                 for group in groups]
-    statuses = []
-    for number, process in enumerate(processes, 1):
-        output, _ = process.communicate()
-        print(f"==> behave process {number}/{len(processes)}", flush=True)
-        sys.stdout.buffer.write(output)
-        sys.stdout.flush()
-        statuses.append(process.returncode)
-    return next((status for status in statuses if status), 0)
-
-
-def _weight(path: str) -> int:
-    if not path.endswith(".feature"):
-        return 1
     try:
-        feature = parse_file(path)
-    except Exception:  # behave reports a broken file itself; here it only needs a weight
+        return _run(args)
+    except KeyboardInterrupt:  # a Ctrl-C while no behave process runs: stopped, as behave is
+        print("\nABORTED: By user.", file=sys.stderr)
+        return 130
+
+
+def _run(args) -> int:
+    options, paths = split_behave_args(args.passed_on)
+    config = Configuration(command_args=options)
+    # Without paths on the command line, behave's own configuration (behave.ini) may name them.
+    paths = paths or config.paths or [_DEFAULT_PATH]
+    files = feature_paths(paths)
+    if not files:
+        print(f"ConfigError: No feature files in {', '.join(map(repr, paths))}", file=sys.stderr)
         return 1
-    return max(1, len(feature.walk_scenarios())) if feature else 1
+    units = (scenario_units if args.split == "scenario" else file_units)(files)
+    index, count = args.shard
+    shard = deal(units, count)[index - 1]
+    if not shard:
+        print(f"Shard {index}/{count}: nothing to run")
+        return 0
+    groups = [group for group in deal(shard, args.processes) if group]
+    print(f"Shard {index}/{count}: {_described(shard)} in {len(groups)} behave process(es)", flush=True)
+    command = [sys.executable, "-m", "behave", *options]
+    whole = Counter(unit.path for unit in units)
+    if len(groups) == 1:
+        return run_processes([command + behave_paths(groups[0], whole)], prefixed=False).exit_status
+    from .parallel_run import run_in_parallel
+    return run_in_parallel([behave_paths(group, whole) for group in groups], command, config)
+
+
+def behave_paths(group: list[Unit], whole: Counter) -> list[str]:
+    """The group's locations; a file whose every piece is in the group is named as a whole."""
+    mine = Counter(unit.path for unit in group)
+    paths = []
+    for unit in group:
+        if mine[unit.path] < whole[unit.path] or not unit.lines:
+            paths += unit.locations
+        elif unit.path not in paths:
+            paths.append(unit.path)
+    return paths
+
+
+def _described(units: list[Unit]) -> str:
+    files = len({unit.path for unit in units})
+    pieces = sum(unit.weight for unit in units)
+    return f"{files} feature file(s), {pieces} scenario(s)"
 
 
 def split_behave_args(args: list[str]) -> tuple[list[str], list[str]]:

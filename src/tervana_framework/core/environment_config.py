@@ -8,6 +8,7 @@ closed, also after failures and interrupts, and the healing report written.
 
 import atexit
 import logging
+import sys
 
 from .browser_session import BrowserSession
 from .element_locator import ElementLocator
@@ -16,14 +17,17 @@ from .healing_events import HealingJournal
 from .nested_steps import keep_healing_context_across_nested_steps
 from .page_objects import PageObjects
 from .run_report import RunReport
+from .run_results import add_results_reporter
 from .selfmend import SelfHealingManager
 from .settings import Settings, apply_user_data
 from .start_checks import check_ai_provider, check_env_file, check_folders
+from .step_log_capture import keep_step_log_capture
 
 LOGGER_NAME = "tervana_framework"
 
 
 def setup_framework_context(context) -> None:
+    add_results_reporter(getattr(context, "config", None))  # in a process of a parallel run
     # Everything that can stop the run is checked before a manager or a browser is made.
     notes = []
     apply_user_data(getattr(getattr(context, "config", None), "userdata", None), notes)
@@ -53,6 +57,7 @@ def setup_framework_context(context) -> None:
 
 
 def setup_scenario_context(context, scenario) -> None:
+    keep_step_log_capture(context)
     if getattr(context, "browser_disabled", False) or _inherits_no_browser(scenario):
         context.browser_disabled = True
         context.page = None
@@ -87,7 +92,7 @@ def auto_after_feature(context, feature) -> None:
 
 def auto_after_scenario(context, scenario) -> None:
     try:
-        lost = _browser_connection_lost(context)
+        lost = _browser_connection_lost(context, scenario)
         context.logger.info("Scenario '%s' finished: %s", scenario.name, _status(scenario))
         _finish_healings(context, scenario, _status(scenario) == "passed" and lost is None)
         if getattr(context, "run_report", None) is not None:  # the page stays open until the cleanups
@@ -105,7 +110,8 @@ def auto_after_all(context) -> None:
         healer = getattr(context, "healer", None)
         if healer is not None:
             path = context.run_report.finish(healer).resolve()
-            print(f"Self-healing report: {path}")
+            # behave captures after_all's output and shows it only when the hook fails.
+            print(f"Self-healing report: {path}", file=sys.__stdout__ or sys.stdout, flush=True)
             context.logger.info("Self-healing report: %s", path)
     finally:
         if getattr(context, "element_memory", None) is not None:
@@ -138,10 +144,11 @@ def _logger(level: str, behave_config) -> logging.Logger:
     return logger
 
 
-def _browser_connection_lost(context):
+def _browser_connection_lost(context, scenario):
     if getattr(context, "scenario_browser", None) is None:
         return None
-    return context.browser_session.connection_lost()
+    # A failed scenario may have failed because the connection went: its browser is asked.
+    return context.browser_session.connection_lost(probe=_status(scenario) != "passed")
 
 
 def _inherits_no_browser(scenario) -> bool:

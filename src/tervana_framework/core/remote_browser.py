@@ -12,8 +12,6 @@ from playwright.sync_api import Error as PlaywrightError
 
 from .settings import Settings
 
-CONNECT_TIMEOUT_MS = 30_000  # a browser server that never answers must not hang the run
-
 
 class BrowserConnectionError(RuntimeError):
     """The remote browser could not be reached, or its connection was lost."""
@@ -29,14 +27,22 @@ class RemoteBrowser:
         return f"{display_address(self.address)} ({self.setting})"
 
     def connect(self, playwright, settings: Settings):
+        # A browser server that never answers must not hang the run.
+        timeout_ms = settings.browser_connect_timeout_s * 1000
         try:
             if self.setting == "BROWSER_WS_ENDPOINT":
-                return playwright.chromium.connect(self.address, timeout=CONNECT_TIMEOUT_MS,
+                return playwright.chromium.connect(self.address, timeout=timeout_ms,
                                                    launch_options=_launch_options(settings))
-            return playwright.chromium.connect_over_cdp(self.address, timeout=CONNECT_TIMEOUT_MS)
+            return playwright.chromium.connect_over_cdp(self.address, timeout=timeout_ms)
         except PlaywrightError as error:
-            raise BrowserConnectionError(
-                f"Could not connect to the browser at {self.shown}: {self.clean(error)}") from None
+            raise self.unreachable(error) from None
+
+    def unreachable(self, error: BaseException) -> BrowserConnectionError:
+        return BrowserConnectionError(f"Could not connect to the browser at {self.shown}: {self.clean(error)}")
+
+    def lost(self) -> BrowserConnectionError:
+        return BrowserConnectionError(f"The connection to the browser at {self.shown} was lost "
+                                      "during the scenario; the next scenario connects again")
 
     def clean(self, error: BaseException) -> str:
         """The first line of a Playwright error, with the endpoint in its displayed form."""

@@ -223,6 +223,7 @@ class Settings:
     browser_executable: str = setting("BROWSER_EXECUTABLE", "", Text())
     browser_ws_endpoint: str = setting("BROWSER_WS_ENDPOINT", "", _BROWSER_ENDPOINT)
     browser_cdp_url: str = setting("BROWSER_CDP_URL", "", _BROWSER_ENDPOINT)
+    browser_connect_timeout_s: float = setting("BROWSER_CONNECT_TIMEOUT_S", 30.0, Real(0.1, 3600, "seconds"))
     selector_timeout_ms: int = setting("SELECTOR_TIMEOUT_MS", 3000, Whole(1, 3_600_000, "milliseconds"))
     action_timeout_ms: int = setting("ACTION_TIMEOUT_MS", 10000, Whole(1, 3_600_000, "milliseconds"))
     page_objects_dir: Path = setting("PAGE_OBJECTS_DIR", Path("pages"), Location())

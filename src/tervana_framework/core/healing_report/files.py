@@ -3,7 +3,9 @@
 Each run writes `healing_report-<run id>.html` and `.json`, and its pictures and traces under
 the folder `<run id>/`, all in the report folder; then it replaces `healing_report.html` and
 `.json`, the stable copies of the latest run, atomically (write a temporary file, then
-os.replace), so a reader never sees half a file whichever run finishes last.
+os.replace), so a reader never sees half a file whichever run finishes last. Both copies are
+made first and then replaced together under the report folder's lock, so they always come
+from the same run.
 """
 
 import json
@@ -12,11 +14,14 @@ import secrets
 from datetime import datetime
 from pathlib import Path
 
+from filelock import FileLock
+
 from ..atomic_files import write_atomically
 from .model import FORMAT, FORMAT_VERSION
 
 HTML_NAME = "healing_report.html"
 JSON_NAME = "healing_report.json"
+LOCK_NAME = ".healing_report.lock"  # held while the latest copies are replaced
 
 
 def new_run_id(now: datetime | None = None) -> str:
@@ -68,12 +73,40 @@ def write_patch(report: dict, folder: Path, relative: str) -> None:
 
 
 def write_report(report: dict, render_html, folder: Path, suffix: str) -> Path:
+    """Writes the report's JSON and HTML; `suffix` "" means the latest copies."""
     folder.mkdir(parents=True, exist_ok=True)
     json_path = folder / JSON_NAME.replace(".json", f"{suffix}.json")
     html_path = folder / HTML_NAME.replace(".html", f"{suffix}.html")
-    write_atomically(json_path, json.dumps(report, indent=2, ensure_ascii=False) + "\n")
-    write_atomically(html_path, render_html(report))
+    texts = json.dumps(report, indent=2, ensure_ascii=False) + "\n", render_html(report)
+    if suffix:
+        _replace_both(json_path, html_path, texts)
+    else:
+        with FileLock(folder / LOCK_NAME):
+            _replace_both(json_path, html_path, texts)
     return html_path
+
+
+def write_latest(report: dict, render_html, folder: Path, where: str) -> Path:
+    """The latest copies in `folder` of a report that lies in its subfolder `where`: the
+    report's links to its pictures, traces and patch are made relative to `folder`."""
+    return write_report(_rebased(report, where.rstrip("/") + "/"), render_html, Path(folder), "")
+
+
+def _rebased(report: dict, prefix: str) -> dict:
+    def moved(item: dict, keys) -> dict:
+        return {**item, **{key: prefix + item[key] for key in keys
+                           if isinstance(item.get(key), str) and item[key] and not Path(item[key]).is_absolute()}}
+    rebased = dict(report)
+    rebased["attempts"] = [moved(item, ("screenshot", "trace")) for item in report.get("attempts", [])]
+    rebased["failures"] = [moved(item, ("screenshot", "trace")) for item in report.get("failures", [])]
+    if "page_objects" in report:
+        rebased["page_objects"] = moved(report["page_objects"], ("patch_file",))
+    return rebased
+
+
+def _replace_both(json_path: Path, html_path: Path, texts: tuple[str, str]) -> None:
+    write_atomically(json_path, texts[0])
+    write_atomically(html_path, texts[1])
 
 
 def read_report(path: Path) -> dict:
