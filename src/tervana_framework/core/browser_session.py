@@ -62,7 +62,8 @@ class ScenarioBrowser:
             return
         browser = browser_context.browser
         try:
-            within_sync_call(self._session.settings.browser_connect_timeout_s, browser_context, browser_context.close)
+            within_sync_call(self._session.settings.browser_connect_timeout_s, browser_context,
+                             browser_context.close)
         except _BROKEN:
             if self._session.browser is not browser:
                 return  # its browser was dropped, and the context with it; the scenario's end said so
