@@ -3,21 +3,23 @@
 #include <cstddef>
 
 #include "common/call.hpp"
+#include "common/cpython_private.hpp"
 #include "common/heap_type.hpp"
 
 namespace selfmend {
 
 bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected) {
+    namespace private_api = common::cpython_private;
     State::FoundOn& memo = s.type_lookups[static_cast<std::size_t>(name)];
-    if (type->tp_version_tag != 0 && memo.type == type &&
-        memo.version == type->tp_version_tag && memo.found == expected) {
+    const unsigned int version = private_api::type_version(type);
+    if (version != 0 && memo.type == type && memo.version == version && memo.found == expected) {
         return true;
     }
-    if (_PyType_Lookup(type, s[name]) != expected) {
+    if (private_api::type_lookup(type, s[name]) != expected) {
         return false;
     }
     // The look-up gives the type a tag when it has none and can have one.
-    memo = {type, type->tp_version_tag, expected};
+    memo = {type, private_api::type_version(type), expected};
     return true;
 }
 

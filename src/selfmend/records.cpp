@@ -6,6 +6,7 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
+#include "common/cpython_private.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"
@@ -43,7 +44,7 @@ constexpr common::Param register_params[] = {
 // once (filling it directly is cheaper than copying a template's keys).
 template <std::size_t N>
 Ref make_dict(const State& s, const Name (&keys)[N], PyObject* const (&values)[N]) {
-    Ref dict = Ref::steal(_PyDict_NewPresized(static_cast<Py_ssize_t>(N)));
+    Ref dict = Ref::steal(common::cpython_private::new_presized_dict(static_cast<Py_ssize_t>(N)));
     if (!dict) {
         return {};
     }
