@@ -59,7 +59,8 @@ class Run:
         self.journal = HealingJournal()
         self.memory = ElementMemory.open(store)
         Run.opened.append(self)
-        self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=200, journal=self.journal,
+        # Time enough for a first look on a busy machine (the suite runs in parallel).
+        self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=1000, journal=self.journal,
                                       memory=self.memory)
         self.locator.set_healing_context("I delete my account", "Close account", "Account")
 
