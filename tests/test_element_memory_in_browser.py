@@ -60,7 +60,7 @@ class Run:
         self.memory = ElementMemory.open(store)
         Run.opened.append(self)
         # Time enough for a first look on a busy machine (the suite runs in parallel).
-        self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=1000, journal=self.journal,
+        self.locator = ElementLocator(page, pages, healer=self.healer, timeout_ms=1500, journal=self.journal,
                                       memory=self.memory)
         self.locator.set_healing_context("I delete my account", "Close account", "Account")
 

@@ -95,7 +95,7 @@ def wait_for(context, element):
     context.element_locator.wait_for(element)
 '''
 
-SETTINGS = {"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "500",
+SETTINGS = {"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "1000",
             "LOG_LEVEL": "WARNING", "REPORT_DIR": "reports"}
 
 
