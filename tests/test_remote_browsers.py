@@ -77,8 +77,9 @@ def remote_settings(mode, browser_server, devtools_chromium, chromium_executable
 
 @pytest.mark.parametrize("mode", ["BROWSER_WS_ENDPOINT", "BROWSER_CDP_URL"])
 def test_demo_runs_on_a_remote_browser(mode, browser_server, devtools_chromium, chromium_executable, tmp_path):
-    env = {"REPORT_DIR": str(tmp_path), **remote_settings(mode, browser_server, devtools_chromium,
-                                                          chromium_executable)}
+    # A remote browser answers later than a local one, the more so on a busy machine.
+    env = {"REPORT_DIR": str(tmp_path), "SELECTOR_TIMEOUT_MS": "4000",
+           **remote_settings(mode, browser_server, devtools_chromium, chromium_executable)}
     result = run_behave(DEMO, env)
     assert result.returncode == 0, result.output
     assert "3 scenarios passed, 0 failed" in result.output
