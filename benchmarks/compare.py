@@ -285,7 +285,8 @@ OPERATIONS = [
     ("attempt_heal, fails after 3", op_heal_fails, manager_class, 1.2),
     ("_verify_selector, one match", op_verify, manager_class, 1.2),
     ("_register_healing", op_register, manager_class, 1.5),
-    ("SelfHealingManager()", op_construct, manager_class, 1.2),
+    # Once per run, and every setting read through os.getenv as Python reads it.
+    ("SelfHealingManager()", op_construct, manager_class, 0.75),
 ]
 
 

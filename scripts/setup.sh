@@ -30,10 +30,12 @@ if ! command -v chromium >/dev/null 2>&1 && [ -z "${BROWSER_EXECUTABLE:-}" ]; th
     echo "==> updating Debian's package lists"
     need_root apt-get update -qq
     echo "==> installing Debian's chromium"
-    need_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null
+    need_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq chromium >/dev/null
 fi
 
-# Prints a working Python $version: on PATH, under pyenv, or from Debian.
+# Prints a working Python $version: on PATH, under pyenv, or from Debian;
+# versions newer than Debian's own come from its unstable and experimental
+# packages, unpacked beside this checkout's venvs (scripts/newer-python.sh).
 find_python() {
     local candidate
     for candidate in "$(command -v "python$version" || true)" \
@@ -47,17 +49,26 @@ find_python() {
     if ! command -v apt-get >/dev/null 2>&1; then
         echo "error: Python $version not found; install it (or 'pyenv install $version')" >&2; exit 1
     fi
+    if [ -z "$(apt-cache policy "python$version" 2>/dev/null | sed -n 's/^ *Candidate: *//p' | grep -v none)" ]; then
+        return 1  # not packaged for this release of Debian
+    fi
     echo "==> installing Debian's python$version" >&2
-    need_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "python$version" "python$version-venv" "python$version-dev" >/dev/null \
-        || { echo "error: Python $version is not packaged here; install it (or 'pyenv install $version')" >&2; exit 1; }
+    need_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        "python$version" "python$version-venv" "python$version-dev" >/dev/null \
+        || { echo "error: Python $version could not be installed; install it (or 'pyenv install $version')" >&2; exit 1; }
     command -v "python$version"
 }
 
 if [ ! -x "$venv/bin/python" ]; then
     echo "==> looking for Python $version"
-    python=$(find_python)
-    echo "==> creating $venv with $python"
-    "$python" -m venv "$venv"
+    if python=$(find_python); then
+        echo "==> creating $venv with $python"
+        "$python" -m venv "$venv"
+    else
+        echo "==> Python $version from Debian's unstable packages, into $venv"
+        bash scripts/newer-python.sh "$version" "$venv" >/dev/null \
+            || { echo "error: Python $version not found; install it (or 'pyenv install $version')" >&2; exit 1; }
+    fi
 fi
 
 stamp=$venv/.tervana-installed

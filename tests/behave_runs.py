@@ -5,7 +5,12 @@ import subprocess
 import sys
 from pathlib import Path
 
+import tervana_framework
+
 SRC = Path(__file__).resolve().parent.parent / "src"
+# The checkout's sources go first on the path of the Python processes the
+# tests start, unless the package under test is an installed wheel.
+PACKAGE_PYTHONPATH = str(SRC) if Path(tervana_framework.__file__).resolve().is_relative_to(SRC) else ""
 
 # Step definitions that drive the element locator, for projects written by the tests.
 LOCATOR_STEPS = """
@@ -48,7 +53,7 @@ def write_project(root: Path, files: dict[str, str]) -> Path:
 
 def run_behave(project: Path, env: dict[str, str] | None = None, timeout: int = 180, args=()):
     environment = dict(os.environ)
-    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [str(SRC), environment.get("PYTHONPATH")]))
+    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [PACKAGE_PYTHONPATH, environment.get("PYTHONPATH")]))
     environment.update(env or {})
     result = subprocess.run([sys.executable, "-m", "behave", "--no-color", *args], cwd=project, env=environment,
                             capture_output=True, text=True, timeout=timeout)

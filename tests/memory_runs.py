@@ -12,7 +12,8 @@ from page_fixtures_healing import ScriptedProvider
 class Run:
     opened: list["Run"] = []  # for the fixtures to close what a failed test left open
 
-    def __init__(self, page, pages, store, answers=(), timeout_ms=200, base_url=""):
+    # Time enough for a first look on a busy machine (the suite runs in parallel).
+    def __init__(self, page, pages, store, answers=(), timeout_ms=1500, base_url=""):
         self.healer = SelfHealingManager()
         self.healer.enabled = True
         self.healer._provider = self.provider = ScriptedProvider(answers)

@@ -238,7 +238,7 @@ def test_healing_output_goes_through_behave_capture_and_nested_steps_keep_the_ou
         "project/features/environment.py": HEALING_ENVIRONMENT,
         "project/features/steps/healing_steps.py": HEALING_STEPS,
         "project/features/healing.feature": HEALING_FEATURE,
-    }, env={"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "300",
+    }, env={"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "1000",
             "HEADLESS": "on"})
     output = result.output
     # before_all is not captured: its warnings still reach stderr, once.

@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from behave_runs import SRC, write_project
+from behave_runs import PACKAGE_PYTHONPATH, write_project
 
 pytest.importorskip("behavex")
 
@@ -33,7 +33,7 @@ def test_behavex_runs_the_hooks_and_report_merge_combines_its_processes(scheme, 
         "features/b.feature": "@no_browser\nFeature: B\n  Scenario: b1\n    Given paso malo\n",
     })
     env = dict(os.environ, REPORT_DIR=str(project / "reports"),
-               PYTHONPATH=os.pathsep.join(filter(None, [str(SRC), os.environ.get("PYTHONPATH")])))
+               PYTHONPATH=os.pathsep.join(filter(None, [PACKAGE_PYTHONPATH, os.environ.get("PYTHONPATH")])))
     behavex = Path(sys.executable).with_name("behavex")
     run = subprocess.run([str(behavex), "--parallel-processes", "2", "--parallel-scheme", scheme],
                          cwd=project, env=env, capture_output=True, text=True, timeout=180)

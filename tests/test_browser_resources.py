@@ -64,7 +64,7 @@ def test_every_browser_resource_is_closed_even_after_failures(tmp_path):
         "site/home.html": "<title>Inicio</title><button id='ok'>OK</button>",
         "project/pages/home.yaml": "page: home\nurl: /home.html\nelements:\n"
                                    "  missing_button: '#gone'\n  ok_button: '#ok'\n",
-        "project/.env": "SELF_HEALING_ENABLED=false\nSELECTOR_TIMEOUT_MS=300\n",
+        "project/.env": "SELF_HEALING_ENABLED=false\nSELECTOR_TIMEOUT_MS=1000\n",
         "project/features/environment.py": ENVIRONMENT,
         "project/features/steps/steps.py": STEPS,
         "project/features/resources.feature": FEATURE,

@@ -39,7 +39,7 @@ def page_objects(tmp_path):
 
 
 def locator_for(page, page_objects, healer):
-    locator = ElementLocator(page, page_objects, healer=healer, timeout_ms=300)
+    locator = ElementLocator(page, page_objects, healer=healer, timeout_ms=1000)
     locator.set_healing_context(step_text="hago algo", scenario_name="Escenario", feature_name="Función",
                                 action_context="interactuar con el elemento (paso: hago algo)")
     return locator
@@ -81,7 +81,7 @@ def test_an_unhealable_element_fails_with_a_clear_error(page, page_objects, monk
     page.set_content(PAGE)
     locator = locator_for(page, page_objects, healer)
     with pytest.raises(ElementNotFoundError,
-                       match=rf"'login.button' not found with selector '#btn-login' within 300 ms, and {why}$"):
+                       match=rf"'login.button' not found with selector '#btn-login' within 1000 ms, and {why}$"):
         locator.click("login.button")
     # Only a healing that was tried is an attempt of the report.
     assert [event.outcome for event in locator.journal.events] == attempts

@@ -5,7 +5,7 @@ import subprocess
 import sys
 import textwrap
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 from tervana_framework.core.element_memory import ElementMemory, Fingerprint, SqliteStore
 
 
@@ -40,7 +40,7 @@ FULL_DISK = textwrap.dedent("""
 def test_a_failed_create_leaves_no_empty_file(tmp_path):
     path = tmp_path / "memory" / "healing.sqlite"
     completed = subprocess.run([sys.executable, "-c", FULL_DISK, str(path)], capture_output=True, text=True,
-                               env={"PYTHONPATH": str(SRC)}, timeout=60)
+                               env={"PYTHONPATH": PACKAGE_PYTHONPATH}, timeout=60)
     assert completed.returncode == 0, completed.stderr
     assert "Element memory unavailable, the run goes on without it: " in completed.stderr
     assert list(path.parent.iterdir()) == []

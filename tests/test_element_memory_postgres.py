@@ -11,7 +11,7 @@ import pytest
 from tervana_framework.core.element_memory import ElementMemory, PostgresStore, migrations
 from tervana_framework.core.element_memory.postgres_store import masked
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 from postgres_server import fresh_database
 
 RUNNER = textwrap.dedent("""
@@ -36,7 +36,7 @@ def test_eight_runners_healing_and_replaying_at_once_lose_nothing():
     setup.close()
     workers, rounds = 8, 30
     processes = [subprocess.Popen([sys.executable, "-c", RUNNER, url, str(w), str(rounds)],
-                                  env={"PYTHONPATH": str(SRC)}) for w in range(workers)]
+                                  env={"PYTHONPATH": PACKAGE_PYTHONPATH}) for w in range(workers)]
     assert [p.wait(timeout=120) for p in processes] == [0] * workers
     import psycopg
     with psycopg.connect(url) as db:
@@ -51,7 +51,7 @@ def test_runners_opening_a_new_database_together_create_the_schema_once():
     url = fresh_database()
     opener = "import sys; from tervana_framework.core.element_memory import PostgresStore; " \
              "PostgresStore.open(sys.argv[1]).close()"
-    processes = [subprocess.Popen([sys.executable, "-c", opener, url], env={"PYTHONPATH": str(SRC)})
+    processes = [subprocess.Popen([sys.executable, "-c", opener, url], env={"PYTHONPATH": PACKAGE_PYTHONPATH})
                  for _ in range(8)]
     assert [p.wait(timeout=120) for p in processes] == [0] * 8
     import psycopg

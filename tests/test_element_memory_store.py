@@ -19,7 +19,7 @@ from tervana_framework.core.element_memory import sqlite_store as sqlite_store_m
 from tervana_framework.core.element_memory.fingerprint import Ancestor
 from tervana_framework.core.healing_events import AI, HEALED, REPLAY, HealingEvent
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 from postgres_server import fresh_database
 
 URL = "https://shop.example/account"
@@ -124,7 +124,7 @@ def test_parallel_processes_write_one_file_without_losing_a_row(tmp_path):
     setup.save_healing("page.shared", "https://x.example/", "#old", "#new", None)
     setup.close()
     workers, rounds = 6, 40
-    env = {"PYTHONPATH": str(SRC)}
+    env = {"PYTHONPATH": PACKAGE_PYTHONPATH}
     processes = [subprocess.Popen([sys.executable, "-c", WRITER, str(path), str(w), str(rounds)], env=env)
                  for w in range(workers)]
     assert [p.wait(timeout=120) for p in processes] == [0] * workers

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 from tervana_framework.core.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent
 from tervana_framework.core.healing_report import (FORMAT_VERSION, JSON_NAME, RunFolder, build_report,
                                                    merge_reports, read_report, render_html)
@@ -159,7 +159,7 @@ def test_merge_adds_runs_up_and_makes_one_patch(tmp_path):
     completed = subprocess.run(
         [sys.executable, "-m", "tervana_framework", "report", "merge", *map(str, shards), str(shards[0]),
          "--out", str(out), "--root", str(project)], capture_output=True, text=True,
-        env={"PYTHONPATH": str(SRC), "PATH": ""}, timeout=60)
+        env={"PYTHONPATH": PACKAGE_PYTHONPATH, "PATH": ""}, timeout=60)
     assert completed.returncode == 0, completed.stderr
     assert f"Merged self-healing report: {out / 'healing_report.html'}" in completed.stdout
     merged = read_report(out / JSON_NAME)
@@ -179,7 +179,7 @@ def test_merge_adds_runs_up_and_makes_one_patch(tmp_path):
     completed = subprocess.run(
         [sys.executable, "-m", "tervana_framework", "report", "merge", str(shards[1]), str(out), "--out",
          str(again), "--root", str(project)], capture_output=True, text=True,
-        env={"PYTHONPATH": str(SRC), "PATH": ""}, timeout=60)
+        env={"PYTHONPATH": PACKAGE_PYTHONPATH, "PATH": ""}, timeout=60)
     assert completed.returncode == 0, completed.stderr
     assert read_report(again / JSON_NAME)["totals"] == merged["totals"]
 
@@ -190,5 +190,5 @@ def test_merge_adds_runs_up_and_makes_one_patch(tmp_path):
 ])
 def test_merge_explains_what_is_missing(tmp_path, arguments, message):
     completed = subprocess.run([sys.executable, "-m", "tervana_framework", *arguments], cwd=tmp_path,
-                               capture_output=True, text=True, env={"PYTHONPATH": str(SRC), "PATH": ""}, timeout=60)
+                               capture_output=True, text=True, env={"PYTHONPATH": PACKAGE_PYTHONPATH, "PATH": ""}, timeout=60)
     assert completed.returncode == 2 and message in completed.stderr

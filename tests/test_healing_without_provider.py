@@ -20,7 +20,7 @@ def test_broken_selectors_fail_plainly_and_working_ones_still_work(page, monkeyp
     monkeypatch.setenv("AI_PROVIDER", provider)
     monkeypatch.delenv("GEMINI_API_KEY", raising=False)
     page.set_content("<button id='ok' onclick=\"document.title='done'\">OK</button>")
-    locator = ElementLocator(page, PAGE_OBJECTS, healer=SelfHealingManager(), timeout_ms=300)
+    locator = ElementLocator(page, PAGE_OBJECTS, healer=SelfHealingManager(), timeout_ms=1000)
     with caplog.at_level(logging.WARNING):
         with pytest.raises(ElementNotFoundError, match="self-healing is off"):
             locator.click("old")

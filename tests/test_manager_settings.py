@@ -177,6 +177,51 @@ def test_settings_are_what_os_getenv_reads(monkeypatch, make_environ):
                     float(texts[4])]
 
 
+def settings_as_python_reads_them():
+    """The constructor's reading of the settings, written in Python."""
+    return {
+        "enabled": os.getenv("SELF_HEALING_ENABLED", "false").lower() == "true",
+        "model": os.getenv("SELF_HEALING_MODEL", "") or None,
+        "auto_update_pom": os.getenv("SELF_HEALING_AUTO_UPDATE_POM", "false").lower() == "true",
+        "max_retries": int(os.getenv("SELF_HEALING_MAX_RETRIES", "2")),
+        "log_suggestions": os.getenv("SELF_HEALING_LOG_SUGGESTIONS", "true").lower() == "true",
+        "max_html_length": int(os.getenv("SELF_HEALING_MAX_HTML_LENGTH", "15000")),
+        "confidence_threshold": float(os.getenv("SELF_HEALING_CONFIDENCE_THRESHOLD", "0.7")),
+    }
+
+
+def replaced_getenv(monkeypatch):
+    values = {"SELF_HEALING_ENABLED": "true", "SELF_HEALING_MAX_RETRIES": "4"}
+    monkeypatch.setattr(os, "getenv", lambda key, default=None: values.get(key, default))
+
+
+def value_decoding_refused(monkeypatch):
+    def decodevalue(value):
+        raise KeyError(value)
+    monkeypatch.setenv("SELF_HEALING_ENABLED", "true")
+    monkeypatch.setenv("SELF_HEALING_MAX_HTML_LENGTH", "900")
+    monkeypatch.setattr(os.environ, "decodevalue", decodevalue)
+
+
+def model_not_text(value):
+    def replace(monkeypatch):
+        real = os.getenv
+        monkeypatch.setattr(os, "getenv", lambda key, default=None:
+                            value if key == "SELF_HEALING_MODEL" else real(key, default))
+    return replace
+
+
+@pytest.mark.parametrize("change", [replaced_getenv, value_decoding_refused,
+                                    model_not_text(7), model_not_text(0), model_not_text([])],
+                         ids=["replaced getenv", "decodevalue KeyError", "model 7",
+                              "model 0", "model []"])
+def test_settings_follow_os_getenv_as_python_does(monkeypatch, change):
+    change(monkeypatch)
+    expected = settings_as_python_reads_them()
+    manager = SelfHealingManager()
+    assert {name: getattr(manager, name) for name in expected} == expected
+
+
 def test_environment_is_read_at_construction_only(monkeypatch):
     manager = SelfHealingManager()
     monkeypatch.setenv("SELF_HEALING_ENABLED", "true")

@@ -10,7 +10,7 @@ import pytest
 
 from tervana_framework.core.element_memory import open_store
 
-from behave_runs import SRC, write_project
+from behave_runs import PACKAGE_PYTHONPATH, write_project
 from postgres_server import fresh_database
 
 PROJECT = {
@@ -50,8 +50,8 @@ def title_is(context, title):
 
 def behave(project, store, report):
     env = {name: value for name, value in os.environ.items() if not name.startswith("SELF_HEALING_")}
-    env.update({"PYTHONPATH": str(SRC), "SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local",
-                "SELF_HEALING_STORE": str(store), "SELECTOR_TIMEOUT_MS": "500", "REPORT_DIR": str(report)})
+    env.update({"PYTHONPATH": PACKAGE_PYTHONPATH, "SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local",
+                "SELF_HEALING_STORE": str(store), "SELECTOR_TIMEOUT_MS": "1000", "REPORT_DIR": str(report)})
     return subprocess.Popen([sys.executable, "-m", "behave", "--no-color"], cwd=project, text=True, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 

@@ -13,7 +13,7 @@ from tervana_framework.cli import main
 from tervana_framework.core.element_memory import Fingerprint, open_store
 from tervana_framework.core.element_memory import postgres_store, sqlite_store
 
-from behave_runs import SRC, run_behave, write_project
+from behave_runs import PACKAGE_PYTHONPATH, run_behave, write_project
 from postgres_server import fresh_database
 
 BUTTON = Fingerprint(tag="button", id="close-acct", text="Delete account")
@@ -82,7 +82,7 @@ def test_a_postgres_password_never_shows(capsys):
 def test_the_store_of_the_settings_is_used_and_a_missing_file_is_not_made(tmp_path):
     missing = tmp_path / "nothing-here.sqlite"
     result = subprocess.run([sys.executable, "-m", "tervana_framework", "memory", "list"], cwd=tmp_path,
-                            env={"PYTHONPATH": str(SRC), "SELF_HEALING_STORE": str(missing)},
+                            env={"PYTHONPATH": PACKAGE_PYTHONPATH, "SELF_HEALING_STORE": str(missing)},
                             capture_output=True, text=True, timeout=60)
     assert (result.returncode, result.stderr.strip()) == (1, f"No element memory at {missing}")
     assert not missing.exists()

@@ -10,13 +10,8 @@ SOURCES = sorted((Path(__file__).parent.parent / "src").glob("*/*.cpp"))
 TABLE_ENTRY = re.compile(r'\{"(\w+)",\s*as_cfunction\((?:with_state<)?(\w+)>?\)')
 
 
-# Still defined through SELFMEND_FASTCALL in settings.cpp.
-PENDING = {"Manager_clear_cache", "Manager_clear_log"}
-
-
 def method_entries():
-    pending = pytest.mark.xfail(strict=True, reason="settings.cpp hides the name in a macro")
-    return [pytest.param(method, function, marks=[pending] if function in PENDING else [])
+    return [pytest.param(method, function)
             for path in SOURCES
             for method, function in TABLE_ENTRY.findall(path.read_text(encoding="utf-8"))]
 

@@ -13,7 +13,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from behave_runs import NOTE_STEPS, SRC, write_project
+from behave_runs import NOTE_STEPS, PACKAGE_PYTHONPATH, write_project
 from tervana_framework.run_units import deal, scenario_units
 
 STEPS = NOTE_STEPS + """
@@ -35,7 +35,7 @@ def scenarios(prefix, count, then=""):
 
 def runner(project, *args, **popen):
     env = dict(os.environ, RUN_LOG=str(project / "run.log"), REPORT_DIR=str(project / "reports"),
-               PYTHONPATH=os.pathsep.join(filter(None, [str(SRC), os.environ.get("PYTHONPATH")])))
+               PYTHONPATH=os.pathsep.join(filter(None, [PACKAGE_PYTHONPATH, os.environ.get("PYTHONPATH")])))
     command = [sys.executable, "-m", "tervana_framework", "run", *args, "--no-color"]
     if popen:
         return subprocess.Popen(command, cwd=project, env=env, **popen)

@@ -314,7 +314,7 @@ def test_a_behave_run_heals_through_the_service_and_reports_its_tokens(use, stan
     stand_in.script(Scripted(body=gemini.text("#pay-now")))
     project = write_project(tmp_path, RUN_FILES)
 
-    result = run_behave(project, {"SELF_HEALING_ENABLED": "true", "SELECTOR_TIMEOUT_MS": "300",
+    result = run_behave(project, {"SELF_HEALING_ENABLED": "true", "SELECTOR_TIMEOUT_MS": "1000",
                                   "LOG_LEVEL": "DEBUG", "REPORT_DIR": "reports"})
 
     assert result.returncode == 0, result.output

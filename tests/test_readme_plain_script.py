@@ -8,7 +8,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 
 ROOT = Path(__file__).resolve().parent.parent
 DEMO = ROOT / "examples" / "demo"
@@ -25,7 +25,7 @@ def test_the_plain_script_example_heals_then_replays(tmp_path, chromium_executab
     script.write_text(readme_example(), encoding="utf-8")
     shutil.copytree(DEMO / "pages", tmp_path / "pages")
     env = {name: value for name, value in os.environ.items() if not name.startswith("SELF_HEALING_")}
-    env.update({"PYTHONPATH": str(SRC), "BASE_URL": (DEMO / "demo_site" / "static").as_uri(),
+    env.update({"PYTHONPATH": PACKAGE_PYTHONPATH, "BASE_URL": (DEMO / "demo_site" / "static").as_uri(),
                 "PATH": os.pathsep.join([str(Path(chromium_executable).parent), env.get("PATH", "")])})
     printed = []
     for _ in range(2):

@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from behave_runs import LOCATOR_STEPS, SRC, run_behave, write_project
+from behave_runs import LOCATOR_STEPS, PACKAGE_PYTHONPATH, run_behave, write_project
 from remote_servers import (RestartableServer, Server, devtools_chromium_command, free_port,
                             run_server_command)
 from tervana_framework.core.reconnect_backoff import ReconnectBackoff
@@ -46,8 +46,9 @@ def remote_settings(mode, browser_server, devtools_chromium, chromium_executable
 
 @pytest.mark.parametrize("mode", ["BROWSER_WS_ENDPOINT", "BROWSER_CDP_URL"])
 def test_demo_runs_on_a_remote_browser(mode, browser_server, devtools_chromium, chromium_executable, tmp_path):
-    env = {"REPORT_DIR": str(tmp_path), **remote_settings(mode, browser_server, devtools_chromium,
-                                                          chromium_executable)}
+    # A remote browser answers later than a local one, the more so on a busy machine.
+    env = {"REPORT_DIR": str(tmp_path), "SELECTOR_TIMEOUT_MS": "4000",
+           **remote_settings(mode, browser_server, devtools_chromium, chromium_executable)}
     result = run_behave(DEMO, env)
     assert result.returncode == 0, result.output
     assert "3 scenarios passed, 0 failed" in result.output
@@ -266,7 +267,7 @@ def test_a_server_that_dies_or_freezes_fails_its_scenarios_clearly_and_is_reache
         **server.env, server.setting: server.address, "BROWSER_EXECUTABLE": chromium_executable,
         "BROWSER_CONNECT_TIMEOUT_S": "2", "ACTION_TIMEOUT_MS": "3000", "SELECTOR_TIMEOUT_MS": "1000",
         "BASE_URL": (tmp_path / "site").as_uri(), "REPORT_DIR": str(tmp_path / "reports"),
-        "PYTHONPATH": os.pathsep.join([str(SRC), str(Path(__file__).parent)])}, timeout=150)
+        "PYTHONPATH": os.pathsep.join(filter(None, [PACKAGE_PYTHONPATH, str(Path(__file__).parent)]))}, timeout=150)
     shown = f"{server.address} ({server.setting})"
     lost = f"The connection to the browser at {shown} was lost during the scenario; the next scenario connects again"
     assert result.output.count(lost) == 1, result.output

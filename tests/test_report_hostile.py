@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 from test_healing_report import PIXEL, sample_run
 from tervana_framework.core.healing_report import JSON_NAME, read_report, render_html
 from tervana_framework.core.safe_text import link, visible
@@ -97,7 +97,7 @@ def test_report_rows_say_why_and_pictures_stay_readable(page, tmp_path):
 
 def merge(*arguments, cwd):
     return subprocess.run([sys.executable, "-m", "tervana_framework", "report", "merge", *map(str, arguments)],
-                          cwd=cwd, capture_output=True, text=True, env={"PYTHONPATH": str(SRC), "PATH": ""},
+                          cwd=cwd, capture_output=True, text=True, env={"PYTHONPATH": PACKAGE_PYTHONPATH, "PATH": ""},
                           timeout=60)
 
 

@@ -9,7 +9,7 @@ import time
 
 from filelock import FileLock
 
-from behave_runs import SRC
+from behave_runs import PACKAGE_PYTHONPATH
 from tervana_framework.core.healing_report.files import LOCK_NAME, write_latest
 
 WRITER = """
@@ -29,7 +29,7 @@ for number in range(40):
 
 
 def test_the_latest_json_and_html_come_from_the_same_run(tmp_path):
-    writers = [subprocess.Popen([sys.executable, "-c", WRITER, str(SRC), str(tmp_path), name])
+    writers = [subprocess.Popen([sys.executable, "-c", WRITER, PACKAGE_PYTHONPATH or ".", str(tmp_path), name])
                for name in ("a", "b", "c")]
     pairs = 0
     try:

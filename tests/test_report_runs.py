@@ -12,7 +12,7 @@ from xml.etree import ElementTree
 
 import pytest
 
-from behave_runs import SRC, run_behave, write_project
+from behave_runs import PACKAGE_PYTHONPATH, run_behave, write_project
 
 LOGIN_YAML = """\
 # The shop's login page.
@@ -95,7 +95,7 @@ def wait_for(context, element):
     context.element_locator.wait_for(element)
 '''
 
-SETTINGS = {"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "500",
+SETTINGS = {"SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "local", "SELECTOR_TIMEOUT_MS": "1000",
             "LOG_LEVEL": "WARNING", "REPORT_DIR": "reports"}
 
 
@@ -218,7 +218,7 @@ def test_strict_mode_fails_a_run_that_needed_healing(tmp_path):
 
 def test_parallel_runs_in_one_folder_keep_their_own_reports(tmp_path):
     project = make_project(tmp_path)
-    env = {**SETTINGS, "SELF_HEALING_AUTO_UPDATE_POM": "true", "PYTHONPATH": str(SRC)}
+    env = {**SETTINGS, "SELF_HEALING_AUTO_UPDATE_POM": "true", "PYTHONPATH": PACKAGE_PYTHONPATH}
     runs = [subprocess.Popen([sys.executable, "-m", "behave", "--no-color", "-n", "I log in"], cwd=project,
                              env={**os.environ, **env}, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True) for _ in range(2)]

@@ -9,7 +9,7 @@ import pytest
 from behave.parser import parse_file
 
 from behave_runs import NOTE_STEPS as STEPS
-from behave_runs import SRC, write_project
+from behave_runs import PACKAGE_PYTHONPATH, write_project
 from tervana_framework.runner import split_behave_args
 
 def feature(name, *scenarios):
@@ -47,7 +47,7 @@ PROJECT = {
 
 def run_shard(project, shard, processes, log):
     env = dict(os.environ, RUN_LOG=str(log), REPORT_DIR=str(project / "reports"),
-               PYTHONPATH=os.pathsep.join(filter(None, [str(SRC), os.environ.get("PYTHONPATH")])))
+               PYTHONPATH=os.pathsep.join(filter(None, [PACKAGE_PYTHONPATH, os.environ.get("PYTHONPATH")])))
     return subprocess.run([sys.executable, "-m", "tervana_framework", "run", "--shard", shard,
                            "--processes", str(processes), "--no-color", "-f", "progress"],
                           cwd=project, env=env, capture_output=True, text=True, timeout=180)

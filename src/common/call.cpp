@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/cpython_private.hpp"
+
 namespace common {
 
 Ref get_attr(PyObject* obj, const char* name) {
@@ -10,11 +12,7 @@ Ref get_attr(PyObject* obj, const char* name) {
 
 int lookup_attr(PyObject* obj, PyObject* name, Ref& value) {
     PyObject* found = nullptr;
-#if PY_VERSION_HEX >= 0x030D0000
-    const int result = PyObject_GetOptionalAttr(obj, name, &found);
-#else
-    const int result = _PyObject_LookupAttr(obj, name, &found);
-#endif
+    const int result = cpython_private::lookup_attr(obj, name, &found);
     value = Ref::steal(found);
     return result;
 }
@@ -24,19 +22,18 @@ PyObject* class_attribute(PyObject* obj, PyObject* name) {
     if (type->tp_getattro != PyObject_GenericGetAttr) {
         return nullptr;
     }
-    PyObject* found = _PyType_Lookup(type, name);
+    PyObject* found = cpython_private::type_lookup(type, name);
     if (found == nullptr) {
         return nullptr;
     }
-    PyObject** dict = _PyObject_GetDictPtr(obj);
-    if (dict != nullptr && *dict != nullptr) {
-        const int shadowed = PyDict_Contains(*dict, name);
-        if (shadowed != 0) {
-            if (shadowed < 0) {
-                PyErr_Clear();  // not decided here; the ordinary look-up will say
-            }
-            return nullptr;
+    Ref dict;
+    const int has_dict = cpython_private::instance_dict(obj, dict);
+    const int shadowed = has_dict > 0 ? PyDict_Contains(dict.get(), name) : has_dict;
+    if (shadowed != 0) {
+        if (shadowed < 0) {
+            PyErr_Clear();  // not decided here; the ordinary look-up will say
         }
+        return nullptr;
     }
     return found;
 }
@@ -109,14 +106,9 @@ Ref call_method_kw(PyObject* obj, PyObject* name, std::span<PyObject* const> val
 
 LoadedMethod load_method(PyObject* obj, PyObject* name) {
     LoadedMethod method;
-#if PY_VERSION_HEX < 0x030D0000
-    // The interpreter's own method load; 3.13 no longer exports it.
     PyObject* found = nullptr;
-    method.unbound = _PyObject_GetMethod(obj, name, &found) == 1;
+    method.unbound = cpython_private::load_method(obj, name, &found) == 1;
     method.callable = Ref::steal(found);
-#else
-    method.callable = get_attr(obj, name);
-#endif
     return method;
 }
 

@@ -19,7 +19,17 @@ PyCFunction as_cfunction(F function) {
 
 // The slot table of a multi-phase module whose exec function fills it;
 // no state lives in C statics, so sub-interpreters may each have their own.
-#if PY_VERSION_HEX >= 0x030C0000
+// The modules rely on the GIL (their state is read and written without
+// locks), which a free-threaded interpreter is told from 3.13 on.
+#if PY_VERSION_HEX >= 0x030D0000
+#define COMMON_MODULE_SLOTS(exec)                                           \
+    {                                                                       \
+        {Py_mod_exec, reinterpret_cast<void*>(exec)},                       \
+        {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED}, \
+        {Py_mod_gil, Py_MOD_GIL_USED},                                      \
+        {0, nullptr},                                                       \
+    }
+#elif PY_VERSION_HEX >= 0x030C0000
 #define COMMON_MODULE_SLOTS(exec)                                           \
     {                                                                       \
         {Py_mod_exec, reinterpret_cast<void*>(exec)},                       \

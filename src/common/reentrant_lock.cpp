@@ -23,7 +23,11 @@ bool sleep_once(ReentrantLock& lock) {
     status = PyThread_acquire_lock_timed(lock.turnstile, -1, 1);
     Py_END_ALLOW_THREADS
     --lock.waiters;
-    return status == PY_LOCK_ACQUIRED || Py_MakePendingCalls() == 0;
+    if (status == PY_LOCK_ACQUIRED) {
+        lock.turnstile_open = false;  // taken again by this wake-up
+        return true;
+    }
+    return Py_MakePendingCalls() == 0;
 }
 
 }  // namespace
@@ -49,7 +53,11 @@ bool acquire(ReentrantLock& lock) {
 void release(ReentrantLock& lock) {
     if (--lock.depth == 0) {
         lock.owner = 0;
-        if (lock.waiters > 0) {
+        // Opened once until a sleeper takes it: the lock may be taken and
+        // released again before the woken thread runs, and releasing an
+        // interpreter lock that is not held aborts the interpreter (3.15).
+        if (lock.waiters > 0 && !lock.turnstile_open) {
+            lock.turnstile_open = true;
             PyThread_release_lock(lock.turnstile);  // wakes one sleeper
         }
     }

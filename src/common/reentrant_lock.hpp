@@ -19,6 +19,7 @@ struct ReentrantLock {
     std::size_t depth;           // 0 when free
     std::size_t waiters;         // threads asleep on the turnstile
     PyThread_type_lock turnstile;  // made at the first contention, kept taken
+    bool turnstile_open;         // released for one sleeper, who has not taken it yet
 };
 
 // False with an exception pending (MemoryError, or what a signal handler

@@ -40,10 +40,6 @@ struct State;
 using Step = PyObject*(const State& s, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames);
 
-// The clear methods are still defined through this (settings.cpp).
-#define SELFMEND_FASTCALL(name) \
-    PyObject* name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
-
 // A step as a method of the class: the state found from the instance.
 const State* state_of(PyObject* self);
 template <Step* step>

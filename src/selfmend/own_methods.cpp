@@ -3,12 +3,13 @@
 #include <cstddef>
 
 #include "common/call.hpp"
+#include "common/cpython_private.hpp"
 #include "common/heap_type.hpp"
 
 namespace selfmend {
 
 bool type_lookup_gives(const State& s, PyTypeObject* type, Name name, PyObject* expected) {
-    return _PyType_Lookup(type, s[name]) == expected;
+    return common::cpython_private::type_lookup(type, s[name]) == expected;
 }
 
 namespace {

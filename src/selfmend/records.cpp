@@ -7,6 +7,7 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
+#include "common/cpython_private.hpp"
 #include "common/text.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/own_methods.hpp"

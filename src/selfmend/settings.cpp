@@ -2,13 +2,8 @@
 #include <Python.h>
 
 #include "common/args.hpp"
-#include <cstddef>
-#include <iterator>
-
 #include "common/call.hpp"
-#include "common/heap_type.hpp"
 #include "common/text.hpp"
-#include "selfmend/environment.hpp"
 #include "selfmend/manager.hpp"
 #include "selfmend/state.hpp"
 
@@ -30,12 +25,13 @@ Ref as_flag(const State& s, PyObject* text) {
                    : Ref{};
 }
 
+// text or None
 Ref as_model(const State&, PyObject* text) {
-    const Py_ssize_t length = PyObject_Length(text);
-    if (length < 0) {
+    const int truth = common::truth(text);
+    if (truth < 0) {
         return {};
     }
-    return Ref::borrow(length == 0 ? Py_None : text);
+    return Ref::borrow(truth ? text : Py_None);
 }
 
 // int(text) and float(text), with the built-ins' own parsing and errors.
@@ -60,10 +56,12 @@ constexpr Setting settings[] = {
      Text::default_confidence_threshold, as_float},
 };
 
-// os.getenv(name, default) for each setting, in table order.
+// os.getenv(name, default) for each setting, in table order, os.getenv
+// looked up anew for each, as a Python constructor would.
 bool read_settings(const State& s, PyObject* self) {
     for (const Setting& setting : settings) {
-        Ref text = environment_value(s, s[setting.variable], s[setting.default_text]);
+        Ref text = common::call_method(s[Held::os_module], s[Name::getenv],
+                                       {s[setting.variable], s[setting.default_text]});
         if (!text) {
             return false;
         }
@@ -73,21 +71,6 @@ bool read_settings(const State& s, PyObject* self) {
         }
     }
     return true;
-}
-
-// A fresh instance gets a dict with room for all its attributes, so the
-// assignments below do not regrow it.
-bool presize_dict(PyObject* self) {
-    constexpr Py_ssize_t state_fields = 5;  // healing_log, _cache, ... as init_state sets them
-    constexpr Py_ssize_t attribute_count = std::size(settings) + state_fields;
-    if (Py_TYPE(self)->tp_dictoffset != offsetof(common::DictObject, dict)) {
-        return true;
-    }
-    PyObject*& dict = reinterpret_cast<common::DictObject*>(self)->dict;
-    if (dict == nullptr) {
-        dict = _PyDict_NewPresized(attribute_count);
-    }
-    return dict != nullptr;
 }
 
 bool set_new(PyObject* self, PyObject* attribute, PyObject* value) {
@@ -124,7 +107,7 @@ int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs) {
         return -1;
     }
     const State* s = state_of(self);
-    return s != nullptr && presize_dict(self) && read_settings(*s, self) && init_state(*s, self)
+    return s != nullptr && read_settings(*s, self) && init_state(*s, self)
                ? 0
                : -1;
 }
@@ -136,7 +119,8 @@ PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs) 
     Py_RETURN_NONE;
 }
 
-SELFMEND_FASTCALL(Manager_clear_cache) {
+PyObject* Manager_clear_cache(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
     const State* s =
         common::expect_no_args("clear_cache", args, nargs, kwnames) ? state_of(self) : nullptr;
     if (s == nullptr || !clear_attribute(*s, self, Name::_cache) ||
@@ -146,7 +130,8 @@ SELFMEND_FASTCALL(Manager_clear_cache) {
     Py_RETURN_NONE;
 }
 
-SELFMEND_FASTCALL(Manager_clear_log) {
+PyObject* Manager_clear_log(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
     const State* s =
         common::expect_no_args("clear_log", args, nargs, kwnames) ? state_of(self) : nullptr;
     if (s == nullptr || !clear_attribute(*s, self, Name::healing_log)) {

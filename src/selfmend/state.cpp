@@ -41,22 +41,6 @@ bool fill_keywords(State& s) {
 #undef SELFMEND_PARAM_KEYWORD
 }
 
-// os._Environ with the two methods os.environ.get runs, as os defines
-// them; None where os has no such class.
-bool fill_environ_class(State& s) {
-    Ref found = common::get_attr(s[Held::os_module], "_Environ");
-    if (!found) {
-        PyErr_Clear();
-    }
-    const bool is_class = found && PyType_Check(found.get());
-    auto* type = reinterpret_cast<PyTypeObject*>(found.get());
-    PyObject* get = is_class ? _PyType_Lookup(type, s[Name::get]) : nullptr;
-    PyObject* getitem = is_class ? _PyType_Lookup(type, s[Name::__getitem__]) : nullptr;
-    return hold(s, Held::environ_class, Ref::borrow(is_class ? found.get() : Py_None)) &&
-           hold(s, Held::environ_get, Ref::borrow(get != nullptr ? get : Py_None)) &&
-           hold(s, Held::environ_getitem, Ref::borrow(getitem != nullptr ? getitem : Py_None));
-}
-
 // The standard modules the methods use, as `import x` at the top of a
 // Python module would hold them.
 bool fill_modules(State& s) {
@@ -66,7 +50,6 @@ bool fill_modules(State& s) {
            hold(s, Held::os_module, Ref::steal(PyImport_ImportModule("os"))) &&
            hold(s, Held::datetime_module, Ref::steal(PyImport_ImportModule("datetime"))) &&
            hold(s, Held::datetime_class, native_datetime_class(s[Held::datetime_module])) &&
-           fill_environ_class(s) &&
            hold(s, Held::str_lower, common::str_method("lower")) &&
            hold(s, Held::str_upper, common::str_method("upper")) &&
            hold(s, Held::temperature, Ref::steal(PyFloat_FromDouble(0.1)));

@@ -31,11 +31,9 @@
     X(failed) X(success_rate) X(healings)                                                     \
     /* page, provider and interpreter calls */                                                \
     X(page) X(url) X(title) X(evaluate) X(locator) X(count) X(nth) X(is_visible) X(generate)          \
-    X(temperature) X(append) X(clear) X(lower) X(upper) X(replace) X(environ) X(get) X(now)           \
+    X(temperature) X(append) X(clear) X(lower) X(upper) X(replace) X(getenv) X(now)                    \
     X(isoformat) X(datetime) X(logger) X(print) X(isEnabledFor) X(disabled) X(debug) X(info)    \
-    X(warning) X(error)                                                                       \
-    /* os.environ's own look-up */                                                            \
-    X(_data) X(encodekey) X(decodevalue) X(__getitem__)
+    X(warning) X(error)
 
 #define SELFMEND_HEALING_TEXTS(X)                                                          \
     X(reason_rejected_earlier, healing_text::reason_rejected_earlier)                      \
@@ -204,9 +202,6 @@ enum class Held : std::size_t {
     datetime_module,
     datetime_class,     // datetime.datetime as imported, when the C type (else None)
     str_lower,          // the method descriptors str.lower and str.upper
-    environ_class,      // os._Environ, its get and its __getitem__ as imported
-    environ_get,
-    environ_getitem,
     str_upper,
     manager_type,
     logger_debug,         // logging.Logger's own methods, to recognise them

@@ -9,23 +9,11 @@ namespace stephook::host {
 
 using common::Ref;
 
-namespace {
-
-// The namespace's version: it changes whenever the dict is modified.
-std::uint64_t version_of(PyObject* globals) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    return reinterpret_cast<PyDictObject*>(globals)->ma_version_tag;
-#pragma GCC diagnostic pop
-}
-
-}  // namespace
-
 Ref global(PyObject* module, const State& s, Name name) {
     PyObject* globals = PyModule_GetDict(module);  // borrowed
     State::SeenGlobal& seen = s.seen_globals[static_cast<std::size_t>(name)];
-    const std::uint64_t version = version_of(globals);
-    if (seen.version == version && seen.value != nullptr) {
+    const std::uint64_t version = s.namespace_version.current(globals);
+    if (version != 0 && seen.version == version && seen.value != nullptr) {
         return Ref::borrow(seen.value);
     }
     Ref value = Ref::borrow(PyDict_GetItemWithError(globals, s[name]));

@@ -50,7 +50,9 @@ int fill_state(PyObject* module) {
     }
     common::store(s.held.slot(Held::builtins), Ref::borrow(PyModule_GetDict(builtins.get())));
     common::store(s.held.slot(Held::str_lower), common::str_method("lower"));
-    return s[Held::str_lower] != nullptr && fill_latin1_lower(s) ? 0 : -1;
+    return s[Held::str_lower] != nullptr && fill_latin1_lower(s) && s.namespace_version.watch(module)
+               ? 0
+               : -1;
 }
 
 int traverse_state(PyObject* module, visitproc visit, void* arg) {
@@ -64,6 +66,7 @@ int traverse_state(PyObject* module, visitproc visit, void* arg) {
 
 int clear_state(PyObject* module) {
     State& s = mutable_state(module);
+    s.namespace_version.stop(module);
     s.names.clear();
     s.texts.clear();
     s.held.clear();

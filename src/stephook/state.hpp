@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/names.hpp"
+#include "common/namespace_version.hpp"
 #include "stephook/action_keywords.hpp"
 
 #define STEPHOOK_NAMES(X)                                                                  \
@@ -71,6 +72,7 @@ struct State {
     // version then: while the version is unchanged the namespace is too, so
     // the value is still the one the name is bound to (borrowed; the
     // namespace holds it). Zero, as the state starts, matches no version.
+    common::NamespaceVersion namespace_version;
     struct SeenGlobal {
         std::uint64_t version;
         PyObject* value;

@@ -237,6 +237,12 @@ void faultshim_arm(long n, int cxx) {
     atomic_store_explicit(&armed, 1, memory_order_release);
 }
 
+/* 1 once the process's allocation calls have reached this allocator (it
+ * looks the next one up at the first of them). */
+int faultshim_in_front(void) {
+    return next_malloc != NULL;
+}
+
 /* Disarms; *allocations gets the count, the result says whether one failed. */
 int faultshim_disarm(long *allocations) {
     atomic_store_explicit(&armed, 0, memory_order_release);

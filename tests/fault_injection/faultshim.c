@@ -93,11 +93,11 @@ static PyObject *faultshim_run(PyObject *module, PyObject *const *args, Py_ssize
 static PyObject *faultshim_interposed(PyObject *module, PyObject *unused) {
     (void)module;
     (void)unused;
-    Dl_info arm_info, malloc_info;
-    void *process_malloc = dlsym(RTLD_DEFAULT, "malloc");
-    int in_front = arm != NULL && process_malloc != NULL && dladdr((void *)arm, &arm_info) &&
-                   dladdr(process_malloc, &malloc_info) && arm_info.dli_fbase == malloc_info.dli_fbase;
-    return PyBool_FromLong(in_front);
+    /* Asked of the allocator itself: where the program takes malloc's
+     * address (a non-PIE interpreter), every look-up of "malloc" gives the
+     * program's own stub, whichever allocator the stub reaches. */
+    int (*in_front)(void) = (int (*)(void))dlsym(RTLD_DEFAULT, "faultshim_in_front");
+    return PyBool_FromLong(arm != NULL && in_front != NULL && in_front());
 }
 
 static PyMethodDef faultshim_methods[] = {

@@ -44,9 +44,12 @@ class Reference:
 def lost_by_the_interpreter(error):
     """3.11 returns from a call of a Python function whose frame it could
     not allocate without setting MemoryError (3.12 sets it); the caller then
-    sees this SystemError, which is the interpreter's doing."""
-    return (sys.version_info < (3, 12) and isinstance(error, SystemError)
-            and str(error).endswith("returned NULL without setting an exception"))
+    sees this SystemError, which is the interpreter's doing. So is the
+    RuntimeError of a lock the interpreter could not allocate (a buffered
+    file's, for one)."""
+    return ((sys.version_info < (3, 12) and isinstance(error, SystemError)
+             and str(error).endswith("returned NULL without setting an exception"))
+            or (type(error) is RuntimeError and str(error).startswith("can't allocate")))
 
 
 def judge(trial, reference, outcome):
