@@ -13,12 +13,11 @@ from dataclasses import dataclass
 from playwright.sync_api import Error as PlaywrightError
 
 from .element_memory import ElementMemory, Fingerprint, fingerprint_of, similarity
-from .element_memory.fingerprint import candidates_on, unique_selectors
+from .element_memory.fingerprint import found_and_described, scan, unique_selectors
+from .element_memory.matching import Scored, decisive, kind_of, ranked
 from .heal_guard import RESEMBLANCE_FLOOR, refusal
 from .healing_events import AI, MEMORY, REPLAY
 
-LEAD = 0.1  # how far the best memory candidate must score above the runner-up
-DEFAULT_THRESHOLD = 0.7
 
 
 @dataclass
@@ -74,24 +73,30 @@ def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | No
 
 
 def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
-    threshold = getattr(request.healer, "confidence_threshold", DEFAULT_THRESHOLD)
-    scored = sorted(((similarity(remembered, live), position, live)
-                     for position, live in enumerate(candidates_on(request.page, remembered.tag))
-                     if refusal(request.action, request.element, request.failed_selector, live) is None),
-                    key=lambda item: item[0], reverse=True)
-    if not scored:
-        return None
-    best, position, _ = scored[0]
-    runner_up = scored[1][0] if len(scored) > 1 else 0.0
-    if best < threshold or best - runner_up < LEAD:
+    kind = kind_of(remembered)
+    ranking = ranked(remembered, scan(request.page, remembered.tag, kind), request.step_text)
+    best, runner_up = _two_best_unrefused(request, ranking)
+    if best is None or not decisive(kind, best.score, runner_up.score if runner_up else 0.0):
         return None
     healer = request.healer
-    for selector in unique_selectors(request.page, remembered.tag, position):
+    for selector in unique_selectors(request.page, best.candidate.position):
         if healer._is_valid_selector(selector) and healer._verify_selector(request.page, selector) \
                 and healer._verified_nth_index is None:
             # The guard judges what the selector finds now, should the page have moved meanwhile.
-            return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best)
+            return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best.score)
     return None
+
+
+def _two_best_unrefused(request: HealRequest, ranking: list[Scored]) -> tuple[Scored | None, Scored | None]:
+    """The two best candidates the guard would not refuse outright (best first, so the guard
+    reads only as far down the ranking as it must)."""
+    found = []
+    for scored in ranking:
+        if refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint) is None:
+            found.append(scored)
+            if len(found) == 2:
+                break
+    return (found + [None, None])[0], (found + [None, None])[1]
 
 
 def from_ai(request: HealRequest, remembered: Fingerprint | None) -> Candidate | None:
@@ -110,7 +115,7 @@ def _examine(page, selector: str) -> Fingerprint | None:
     """The fingerprint of the selector's first element now, without waiting; None when none."""
     locator = page.locator(selector)
     try:
-        return fingerprint_of(locator) if locator.count() else None
+        return found_and_described(page, selector) or (fingerprint_of(locator) if locator.count() else None)
     except PlaywrightError:  # detached meanwhile, or a selector the page cannot read
         return None
 

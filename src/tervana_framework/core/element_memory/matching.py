@@ -1,0 +1,100 @@
+"""Which live candidate is the remembered element, and when the memory should not say.
+
+- Candidates of a compatible kind only: a field for a field, a control for a control (a link
+  that became a `summary`, a button that became a web component), and for a text any element
+  that shows text (a `div` that became a `footer`).
+- An element and the ancestors showing the same text in the same box are one candidate (the
+  scan's `group`): the best-scoring of them stands for all, so a wrapper never outranks, nor
+  crowds out, the control it wraps.
+- A quoted text of the step that names some rows, cards or list items, not all, picks them:
+  candidates in the other rows are left out ("When I delete the user "ana"").
+- The give-up rule: the best must reach its kind's floor and lead the runner-up by its kind's
+  lead. Both were calibrated together on the development half of the real-release corpus
+  (`benchmarks/memory_calibration.py`); the scale is `similarity`'s, 0 to 1.
+"""
+
+import re
+from dataclasses import dataclass
+
+from .fingerprint import Fingerprint, ScannedCandidate
+from .similarity import similarity
+
+FIELD, CONTROL, TEXT = "field", "control", "text"
+FLOORS = {CONTROL: 0.7, FIELD: 0.7, TEXT: 0.7}
+LEADS = {CONTROL: 0.1, FIELD: 0.1, TEXT: 0.1}
+
+_FIELD_TAGS = {"input", "select", "textarea"}
+_CLICK_INPUTS = {"button", "submit", "reset", "image", "checkbox", "radio"}
+_FIELD_ROLES = {"textbox", "searchbox", "combobox", "listbox", "spinbutton"}
+_CONTROL_TAGS = {"a", "button", "summary", "option"}
+_CONTROL_ROLES = {"button", "link", "checkbox", "radio", "switch", "menuitem", "tab", "option"}
+_QUOTED = re.compile(r'"([^"]{2,})"|“([^”]{2,})”|(?<![\w])\'([^\']{2,})\'(?![\w])')
+
+
+def kind_of(f: Fingerprint) -> str:
+    if f.role in _FIELD_ROLES or f.editable or f.tag in ("select", "textarea") \
+            or (f.tag == "input" and f.type not in _CLICK_INPUTS):
+        return FIELD
+    if f.tag in _CONTROL_TAGS or f.role in _CONTROL_ROLES or f.tag == "input" \
+            or ("-" in f.tag and (f.role or f.aria_label)):
+        return CONTROL
+    return TEXT
+
+
+def compatible(remembered: Fingerprint, live: Fingerprint) -> bool:
+    """Whether the live element could be the remembered one after a release."""
+    if live.tag == remembered.tag:
+        return True
+    wanted, found = kind_of(remembered), kind_of(live)
+    return found == wanted or (wanted == TEXT and found == CONTROL)
+
+
+def quoted_texts(step_text: str) -> list[str]:
+    return [next(g for g in match.groups() if g).strip() for match in _QUOTED.finditer(step_text or "")]
+
+
+@dataclass
+class Scored:
+    score: float
+    candidate: ScannedCandidate
+
+
+def ranked(remembered: Fingerprint, candidates: list[ScannedCandidate], step_text: str = "") -> list[Scored]:
+    """The compatible candidates, one per group, best first."""
+    fitting = _picked_rows([c for c in candidates if compatible(remembered, c.fingerprint)], quoted_texts(step_text))
+    best_of_group: dict[int, Scored] = {}
+    for candidate in fitting:
+        scored = Scored(similarity(remembered, candidate.fingerprint), candidate)
+        group = candidate.fingerprint.group if candidate.fingerprint.group is not None else candidate.position
+        held = best_of_group.get(group)
+        if held is None or scored.score >= held.score:  # on a tie the inner element, later in page order
+            best_of_group[group] = scored
+    return sorted(best_of_group.values(), key=lambda s: s.score, reverse=True)
+
+
+def decisive(kind: str, best: float, runner_up: float) -> bool:
+    """Whether a best score this high and this far ahead is a healing, not a guess."""
+    return best >= FLOORS[kind] and best - runner_up >= LEADS[kind]
+
+
+def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str]) -> list[ScannedCandidate]:
+    """Leaves out the candidates in rows of a list where the step names other rows."""
+    if not quotes:
+        return candidates
+    patterns = [re.compile(rf"(?<!\w){re.escape(q.lower())}(?!\w)") for q in quotes]
+    lists: dict[str, list[ScannedCandidate]] = {}
+    for c in candidates:
+        if c.fingerprint.row_text:
+            lists.setdefault(_list_of(c.fingerprint), []).append(c)
+    left_out = set()
+    for members in lists.values():
+        named = {id(c) for c in members if any(p.search(c.fingerprint.row_text.lower()) for p in patterns)}
+        if named and len(named) < len(members):
+            left_out |= {id(c) for c in members} - named
+    return [c for c in candidates if id(c) not in left_out]
+
+
+def _list_of(f: Fingerprint) -> str:
+    """The XPath of the list that holds the candidate's row."""
+    steps = (f.xpath or "").split("/")
+    return "/".join(steps[:-((f.row_depth or 0) + 1)])
