@@ -75,8 +75,8 @@ def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | No
 def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
     kind = kind_of(remembered)
     ranking = ranked(remembered, scan(request.page, remembered.tag, kind), request.step_text)
-    best, runner_up = _two_best_unrefused(request, ranking)
-    if best is None or not decisive(kind, best.score, runner_up.score if runner_up else 0.0):
+    best = _clear_winner(request, ranking, kind)
+    if best is None:
         return None
     healer = request.healer
     for selector in unique_selectors(request.page, best.candidate.position):
@@ -87,16 +87,22 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
     return None
 
 
-def _two_best_unrefused(request: HealRequest, ranking: list[Scored]) -> tuple[Scored | None, Scored | None]:
-    """The two best candidates the guard would not refuse outright (best first, so the guard
-    reads only as far down the ranking as it must)."""
-    found = []
-    for scored in ranking:
+def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str) -> Scored | None:
+    """The best candidate the guard would not refuse outright, when it reaches the kind's floor
+    and leads the next such candidate by the kind's lead. The guard reads only as far down the
+    ranking as the decision needs: past the first candidate the lead already clears, none can
+    be a close runner-up."""
+    unrefused = (s for s in ranking
+                 if refusal(request.action, request.element, request.failed_selector, s.candidate.fingerprint) is None)
+    best = next(unrefused, None)
+    if best is None or not decisive(kind, best.score, 0.0):
+        return None
+    for scored in ranking[ranking.index(best) + 1:]:
+        if decisive(kind, best.score, scored.score):
+            return best
         if refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint) is None:
-            found.append(scored)
-            if len(found) == 2:
-                break
-    return (found + [None, None])[0], (found + [None, None])[1]
+            return None
+    return best
 
 
 def from_ai(request: HealRequest, remembered: Fingerprint | None) -> Candidate | None:

@@ -67,14 +67,26 @@ const siblingsOf = (parent) => cached(SIBLINGS, parent, () => {
   for (const [c, [index, key]] of found) found.set(c, [index, counts.get(key) - 1]);
   return found;
 });
-// The nearest ancestor that repeats among its siblings (a table row, a card, a list item), the
-// element's index among those look-alikes, and how many levels above the element it is.
+// Whether a look-alike sibling of `node` holds an element of the same tag as `el`: a row among
+// rows holds another row's button, a cell among cells seldom another cell's.
+const holdsLookAlike = (node, el) => {
+  const key = likeness(node);
+  for (const step of ['previousElementSibling', 'nextElementSibling']) {
+    for (let s = node[step]; s; s = s[step]) {
+      if (likeness(s) === key) return s.getElementsByTagName(el.tagName).length > 0;
+    }
+  }
+  return false;
+};
+// The nearest ancestor that repeats among its siblings with look-alikes of the element (a table
+// row, a card, a list item), the element's index among those rows, and how many levels above the
+// element it is.
 const container = (el) => {
   let node = el.parentElement;
   for (let depth = 0; node && node !== document.body && depth < %(container_depth)d; depth++, node = node.parentElement) {
     if (!node.parentElement) break;
     const [index, alike] = siblingsOf(node.parentElement).get(node);
-    if (alike) return [node, index, depth + 1];
+    if (alike && holdsLookAlike(node, el)) return [node, index, depth + 1];
   }
   return [null, -1, 0];
 };
