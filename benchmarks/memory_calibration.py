@@ -1,22 +1,24 @@
 """Calibrates the memory's give-up rule: the floor and the lead per element kind, together, on a
 development half (a script, not a test; never run it on a held-out half).
 
-    .venv/bin/python benchmarks/memory_calibration.py                 # the generated corpus' development half
-    .venv/bin/python benchmarks/memory_calibration.py --corpus real   # the real-release corpus' development half
+    .venv/bin/python benchmarks/memory_calibration.py                 # both corpora's development halves
+    .venv/bin/python benchmarks/memory_calibration.py --corpus real   # the real-release corpus' only
     .venv/bin/python benchmarks/memory_calibration.py --apply         # only print how the current table does
 
 For every case the element's fingerprint is read on the before page, the after page is scanned
 and ranked as `from_memory` ranks it (compatible kinds, groups, the step's rows, the guard's
 pre-filter), and the best and the runner-up are kept with whether the best is the marked
-target. Then, per kind, every floor and lead on a 0.01 grid is tried: the pair chosen heals the
-most cases rightly with no wrong heal (a removed element healed counts as wrong), the lowest
-floor and lead among equals. Printed: the cases per kind, the chosen pair, how it does, and
-the right heals that stay below the floor (lost to the give-up rule).
+target. Then, per kind, every floor and lead on a 0.01 grid is tried: of the pairs that heal the
+most cases rightly with no wrong heal (a removed element healed counts as wrong), the middle
+floor among those pairs, then the middle lead at it, so that both keep a margin either side.
+Printed: the cases per kind, the chosen pair, how it does, and the right heals that stay below
+the floor or the lead (lost to the give-up rule).
 """
 
 import argparse
 import os
 import shutil
+import statistics
 import sys
 from dataclasses import dataclass
 from pathlib import Path
@@ -53,8 +55,8 @@ def observe(browser, case: dict) -> Observed | None:
         site.show(page, case["id"], case["before"])
         remembered = found_and_described(page, case["failed_selector"]) \
             or fingerprint_of(page.locator(case["failed_selector"]), timeout=2000)
-        site.show(page, case["id"], case["after"])
-        page.evaluate(healing_corpus.STRIP_MARK)
+        site.show(page, case["id"], case["after"], marked=True)
+        page.evaluate(healing_corpus.STRIP_MARK, case.get("mark", ""))
         kind = kind_of(remembered)
         ranking = ranked(remembered, scan(page, remembered.tag, kind), case["step"])
         target = page.evaluate(TARGET_POSITION)
@@ -82,18 +84,19 @@ def outcome(o: Observed, floor: float, lead: float) -> str:
 
 
 def calibrate(observed: list[Observed]) -> tuple[float, float]:
-    grid = [i / 100 for i in range(30, 100)]
-    leads = [i / 100 for i in range(0, 41)]
-    best_pair, best_right = (FLOORS[CONTROL], LEADS[CONTROL]), -1
-    for floor in grid:
+    """The pair in the middle of those that heal the most cases rightly with no wrong heal."""
+    floors = [i / 100 for i in range(50, 96)]  # below 0.5 the guard refuses any heal anyway
+    leads = [i / 100 for i in range(2, 41)]    # two equals are never a pick
+    rights = {}
+    for floor in floors:
         for lead in leads:
             outcomes = [outcome(o, floor, lead) for o in observed]
-            if "wrong" in outcomes:
-                continue
-            right = outcomes.count("right")
-            if right > best_right:
-                best_pair, best_right = (floor, lead), right
-    return best_pair
+            if "wrong" not in outcomes:
+                rights[floor, lead] = outcomes.count("right")
+    most = max(rights.values())
+    best = [pair for pair, right in rights.items() if right == most]
+    floor = statistics.median_low(sorted({f for f, _ in best}))
+    return floor, statistics.median_low(sorted(lead for f, lead in best if f == floor))
 
 
 def summary(observed: list[Observed], floor: float, lead: float) -> str:
@@ -105,12 +108,12 @@ def summary(observed: list[Observed], floor: float, lead: float) -> str:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--corpus", choices=["generated", "real"], default="generated")
+    parser.add_argument("--corpus", choices=["generated", "real", "both"], default="both")
     parser.add_argument("--apply", action="store_true", help="only report the current floors and leads")
     parser.add_argument("--verbose", action="store_true", help="print every case")
     args = parser.parse_args()
-    half = "development" if args.corpus == "generated" else "real-development"
-    cases = healing_corpus.load_cases(half)
+    corpora = ["generated", "real"] if args.corpus == "both" else [args.corpus]
+    cases = [case for corpus in corpora for case in healing_corpus.load_cases("development", corpus)]
     executable = os.getenv("BROWSER_EXECUTABLE") or shutil.which("chromium")
     with sync_playwright() as playwright:
         browser = playwright.chromium.launch(executable_path=executable, headless=True)

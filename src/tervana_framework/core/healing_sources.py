@@ -1,7 +1,9 @@
 """Where a replacement for a broken selector can come from, cheapest first.
 
 - a replay: the healing stored by an earlier run for this selector, tried with one short check;
-- the memory: the live candidate that best resembles the element's remembered fingerprint;
+- the memory: the live candidate that best resembles the element's remembered fingerprint, read
+  in one scan of the page and ranked by `element_memory.matching` (kinds, rows the step names,
+  the give-up rule per kind);
 - the AI: the healing manager's `attempt_heal`, unchanged.
 
 Each source proposes a `Candidate` (selector and the live element's fingerprint); the element

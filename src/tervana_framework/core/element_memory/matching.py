@@ -20,8 +20,11 @@ from .fingerprint import Fingerprint, ScannedCandidate
 from .similarity import similarity
 
 FIELD, CONTROL, TEXT = "field", "control", "text"
-FLOORS = {CONTROL: 0.7, FIELD: 0.7, TEXT: 0.7}
-LEADS = {CONTROL: 0.1, FIELD: 0.1, TEXT: 0.1}
+# From `benchmarks/memory_calibration.py` on both corpora's development halves (71 controls,
+# 41 fields). No development case remembers a text: its pair is the control's lead with the
+# floor the memory had before, until cases calibrate it.
+FLOORS = {CONTROL: 0.67, FIELD: 0.60, TEXT: 0.70}
+LEADS = {CONTROL: 0.12, FIELD: 0.12, TEXT: 0.12}
 
 _FIELD_TAGS = {"input", "select", "textarea"}
 _CLICK_INPUTS = {"button", "submit", "reset", "image", "checkbox", "radio"}
@@ -81,17 +84,28 @@ def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str]) -> list[
     """Leaves out the candidates in rows of a list where the step names other rows."""
     if not quotes:
         return candidates
-    patterns = [re.compile(rf"(?<!\w){re.escape(q.lower())}(?!\w)") for q in quotes]
     lists: dict[str, list[ScannedCandidate]] = {}
     for c in candidates:
         if c.fingerprint.row_text:
             lists.setdefault(_list_of(c.fingerprint), []).append(c)
     left_out = set()
     for members in lists.values():
-        named = {id(c) for c in members if any(p.search(c.fingerprint.row_text.lower()) for p in patterns)}
+        named = {id(c) for c in members if _names_row(quotes, c.fingerprint)}
         if named and len(named) < len(members):
             left_out |= {id(c) for c in members} - named
     return [c for c in candidates if id(c) not in left_out]
+
+
+def _names_row(quotes: list[str], f: Fingerprint) -> bool:
+    """Whether a quote names the candidate's row: the row shows the quote, or what is left of
+    it once the candidate's own text is taken out ("Edit #6030" for an "Edit" in row #6030,
+    "Add to cart Red scarf" for an "Add to cart" on the Red scarf card)."""
+    row, own = f.row_text.lower(), f.text.lower()
+    for quote in (q.lower() for q in quotes):
+        rest = " ".join(quote.replace(own, " ").split()) if own else quote
+        if len(rest) >= 2 and re.search(rf"(?<!\w){re.escape(rest)}(?!\w)", row):
+            return True
+    return False
 
 
 def _list_of(f: Fingerprint) -> str:
