@@ -100,6 +100,8 @@ def main() -> int:
         for name in sorted({case["after"] for case in tables} | {case["before"] for case in tables}):
             show(name)
             for target, ids in marks.get(name, {}).items():
+                if page.locator(target).count() != 1:
+                    continue  # reported above
                 page.locator(target).evaluate("(e, ids) => e.setAttribute('data-heal-target', ids)", " ".join(ids))
             html = page.content()
             (PAGES / f"{name}.html").write_text(html, encoding="utf-8")

@@ -13,7 +13,6 @@ Not run by CI: the benchmark reads only the captured pages and cases.json.
 import hashlib
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -74,6 +73,7 @@ APP_SPECS = {
             "author": "/api/authors/1/",
             "books-filtered": "/api/books/?genre=classic&ordering=-published",
         },
+        "pruned_pages": {"books": "/api/books/", "author": "/api/authors/1/"},
     },
     "wagtail": {
         "venv": "wt",
@@ -89,6 +89,7 @@ APP_SPECS = {
             "search": "/admin/pages/search/?q=news",
             "page-delete": "/admin/pages/5/delete/",
         },
+        "pruned_pages": {"explorer": "/admin/pages/3/", "users": "/admin/users/"},
     },
     "mkdocs-material": {
         "venv": "mk",
@@ -97,16 +98,12 @@ APP_SPECS = {
             "home": "/",
             "guide": "/guide/install/",
             "reference": "/reference/api/",
+            "configure": "/guide/configure/",
             "search": "/?q=install",
         },
+        "pruned_pages": {"home": "/", "guide": "/guide/install/"},
     },
 }
-
-
-def free_port() -> int:
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def wait_up(url: str, seconds: float = 120) -> None:
@@ -141,7 +138,7 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
     """variant "pruned": the demo data less a few records, for the cases whose row is gone."""
     spec = APP_SPECS[app]
     venv = VENVS / f"{spec['venv']}-{version}"
-    port = free_port()
+    port = int(os.getenv("CORPUS_PORT", "48765"))  # one address for every release: pages name it
     work = Path(tempfile.mkdtemp(prefix=f"{app}-{version}-"))
     log = open(work / "server.log", "w")
     env = dict(os.environ, CORPUS_VARIANT=variant)
