@@ -20,11 +20,10 @@ from .fingerprint import Fingerprint, ScannedCandidate
 from .similarity import similarity
 
 FIELD, CONTROL, TEXT = "field", "control", "text"
-# From `benchmarks/memory_calibration.py` on both corpora's development halves (71 controls,
-# 41 fields). No development case remembers a text: its pair is the control's lead with the
-# floor the memory had before, until cases calibrate it.
-FLOORS = {CONTROL: 0.67, FIELD: 0.60, TEXT: 0.70}
-LEADS = {CONTROL: 0.12, FIELD: 0.12, TEXT: 0.12}
+# From `benchmarks/memory_calibration.py` on both corpora's development halves (85 controls,
+# 41 fields, 7 texts): of the pairs that heal the most right with no wrong heal, the middle.
+FLOORS = {CONTROL: 0.67, FIELD: 0.60, TEXT: 0.69}
+LEADS = {CONTROL: 0.12, FIELD: 0.12, TEXT: 0.09}
 
 _FIELD_TAGS = {"input", "select", "textarea"}
 _CLICK_INPUTS = {"button", "submit", "reset", "image", "checkbox", "radio"}

@@ -24,14 +24,16 @@ const INTERACTIVE = 'a[href],button,summary,input:not([type=hidden]),select,text
   + '[role=textbox],[role=combobox],[role=searchbox],[role=listbox],[contenteditable=""],[contenteditable=true]';
 const TEXT_TYPES = ['', 'text', 'email', 'password', 'search', 'tel', 'url', 'number', 'date',
   'datetime-local', 'month', 'time', 'week'];
-const cap = (s, n) => String(s || '').replace(/\s+/g, ' ').trim().slice(0, n);
+// Only the start of a long text is kept, so only its start is tidied.
+const cap = (s, n) => String(s || '').slice(0, 4 * n + 100).replace(/\s+/g, ' ').trim().slice(0, n);
 // Candidates share ancestors: what is read of an ancestor is read once per script run.
 const cached = (map, key, make) => {
   let value = map.get(key);
   if (value === undefined) { value = make(); map.set(key, value); }
   return value;
 };
-const INDEXES = new Map(), PATHS = new Map(), CLIPS = new Map(), SIBLINGS = new Map(), ROW_TEXTS = new Map();
+const INDEXES = new Map(), PATHS = new Map(), CLIPS = new Map(), SIBLINGS = new Map(), ROW_TEXTS = new Map(),
+  NEIGHBOUR_TEXTS = new Map();
 const sameTagIndex = (e) => cached(INDEXES, e, () => {
   let i = 0;
   for (let s = e.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === e.tagName) i++;
@@ -96,7 +98,8 @@ const neighbours = (el) => {
   let node = el;
   for (let depth = 0; node && node !== document.body && depth < 3 && texts.length < %(neighbours)d; depth++) {
     for (const s of [node.previousElementSibling, node.nextElementSibling]) {
-      const t = s && !['SCRIPT', 'STYLE', 'TEMPLATE'].includes(s.tagName) ? cap(s.textContent, %(neighbour_cap)d) : '';
+      const t = s && !['SCRIPT', 'STYLE', 'TEMPLATE'].includes(s.tagName)
+        ? cached(NEIGHBOUR_TEXTS, s, () => cap(s.textContent, %(neighbour_cap)d)) : '';
       if (t && texts.length < %(neighbours)d) texts.push(t);
     }
     node = node.parentElement;
