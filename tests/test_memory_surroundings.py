@@ -8,6 +8,7 @@ import pytest
 
 from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
 from tervana_framework.core.element_memory import ElementMemory, Fingerprint, SqliteStore, similarity
+from tervana_framework.core.element_memory.matching import CONTROL, decisive
 from tervana_framework.core.healing_events import MEMORY
 from tervana_framework.core.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
@@ -172,3 +173,13 @@ def test_a_fingerprint_stored_before_the_surroundings_still_heals(show, locator_
 def test_what_only_says_where_an_element_is_does_not_tell_it_apart(remembered, live):
     base = {"tag": "button", "text": "Delete"}
     assert similarity(Fingerprint.from_dict({**base, **remembered}), Fingerprint.from_dict({**base, **live})) == 1.0
+
+
+@pytest.mark.parametrize("threshold, best, runner_up, heals", [
+    (0.7, 0.75, 0.50, True),
+    (0.7, 0.75, 0.70, False),  # no clear lead
+    (0.9, 0.75, 0.50, False),  # a stricter threshold raises the floor
+    (0.5, 0.60, 0.30, True),   # a looser one lowers it
+])
+def test_the_confidence_threshold_moves_the_memorys_floor(threshold, best, runner_up, heals):
+    assert decisive(CONTROL, best, runner_up, threshold) is heals

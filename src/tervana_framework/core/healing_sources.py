@@ -16,7 +16,7 @@ from playwright.sync_api import Error as PlaywrightError
 
 from .element_memory import ElementMemory, Fingerprint, fingerprint_of, similarity
 from .element_memory.fingerprint import found_and_described, scan, unique_selectors
-from .element_memory.matching import Scored, decisive, kind_of, ranked
+from .element_memory.matching import CALIBRATED_AT, Scored, decisive, kind_of, ranked
 from .heal_guard import RESEMBLANCE_FLOOR, refusal
 from .healing_events import AI, MEMORY, REPLAY
 
@@ -77,7 +77,7 @@ def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | No
 def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
     kind = kind_of(remembered)
     ranking = ranked(remembered, scan(request.page, remembered.tag, kind), request.step_text)
-    best = _clear_winner(request, ranking, kind)
+    best = _clear_winner(request, ranking, kind, getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
     if best is None:
         return None
     healer = request.healer
@@ -89,7 +89,7 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
     return None
 
 
-def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str) -> Scored | None:
+def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str, threshold: float) -> Scored | None:
     """The best candidate the guard would not refuse outright, when it reaches the kind's floor
     and leads the next such candidate by the kind's lead. The guard reads only as far down the
     ranking as the decision needs: past the first candidate the lead already clears, none can
@@ -97,10 +97,10 @@ def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str) -> Sco
     unrefused = (s for s in ranking
                  if refusal(request.action, request.element, request.failed_selector, s.candidate.fingerprint) is None)
     best = next(unrefused, None)
-    if best is None or not decisive(kind, best.score, 0.0):
+    if best is None or not decisive(kind, best.score, 0.0, threshold):
         return None
     for scored in ranking[ranking.index(best) + 1:]:
-        if decisive(kind, best.score, scored.score):
+        if decisive(kind, best.score, scored.score, threshold):
             return best
         if refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint) is None:
             return None

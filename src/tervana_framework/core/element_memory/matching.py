@@ -9,7 +9,7 @@
 - A quoted text of the step that names some rows, cards or list items, not all, picks them:
   candidates in the other rows are left out ("When I delete the user "ana"").
 - The give-up rule: the best must reach its kind's floor and lead the runner-up by its kind's
-  lead. Both were calibrated together on the development half of the real-release corpus
+  lead (a confidence threshold other than the default moves every floor by the difference). Both were calibrated together on the development half of the real-release corpus
   (`benchmarks/memory_calibration.py`); the scale is `similarity`'s, 0 to 1.
 """
 
@@ -22,6 +22,7 @@ from .similarity import similarity
 FIELD, CONTROL, TEXT = "field", "control", "text"
 # From `benchmarks/memory_calibration.py` on both corpora's development halves (85 controls,
 # 41 fields, 7 texts): of the pairs that heal the most right with no wrong heal, the middle.
+CALIBRATED_AT = 0.7  # the healing manager's default confidence threshold
 FLOORS = {CONTROL: 0.67, FIELD: 0.60, TEXT: 0.69}
 LEADS = {CONTROL: 0.12, FIELD: 0.12, TEXT: 0.09}
 
@@ -74,9 +75,11 @@ def ranked(remembered: Fingerprint, candidates: list[ScannedCandidate], step_tex
     return sorted(best_of_group.values(), key=lambda s: s.score, reverse=True)
 
 
-def decisive(kind: str, best: float, runner_up: float) -> bool:
-    """Whether a best score this high and this far ahead is a healing, not a guess."""
-    return best >= FLOORS[kind] and best - runner_up >= LEADS[kind]
+def decisive(kind: str, best: float, runner_up: float, threshold: float = CALIBRATED_AT) -> bool:
+    """Whether a best score this high and this far ahead is a healing, not a guess. The floors
+    were calibrated at the default confidence threshold; another threshold moves them all by
+    its difference from it."""
+    return best >= FLOORS[kind] + threshold - CALIBRATED_AT and best - runner_up >= LEADS[kind]
 
 
 def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str]) -> list[ScannedCandidate]:
