@@ -89,6 +89,18 @@ APP_SPECS = {
         },
         "pruned_pages": {"explorer": "/admin/pages/3/", "users": "/admin/users/"},
     },
+    "sphinx-rtd-theme": {
+        "venv": "sp",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "sphinx_demo.py"), str(port), str(work)],
+        "pages": {
+            "index": "/index.html",
+            "install": "/install.html",
+            "usage": "/usage.html",
+            "api": "/api.html",
+            "search": "/search.html?q=loan",
+        },
+        "pruned_pages": {"index": "/index.html", "usage": "/usage.html"},
+    },
     "mkdocs-material": {
         "venv": "mk",
         "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "mkdocs_demo.py"), str(port), str(work)],
