@@ -80,15 +80,21 @@ const holdsLookAlike = (node, el) => {
   }
   return false;
 };
+const CELLS = new Set(['TD', 'TH']);  // cells repeat across a row; the row is what repeats down
+// Whether the ancestor shows more than the element: an item of a row's own list of actions
+// ("Edit", "Delete") says nothing the element does not, the row it sits in does.
+const showsMore = (node, el) => node.childElementCount > 1 || cap(node.textContent, 400) !== cap(el.textContent, 400);
 // The nearest ancestor that repeats among its siblings with look-alikes of the element (a table
-// row, a card, a list item), the element's index among those rows, and how many levels above the
-// element it is.
+// row, a card, a list item) and shows more than it, the element's index among those rows, and how
+// many levels above the element it is.
 const container = (el) => {
   let node = el.parentElement;
   for (let depth = 0; node && node !== document.body && depth < %(container_depth)d; depth++, node = node.parentElement) {
     if (!node.parentElement) break;
     const [index, alike] = siblingsOf(node.parentElement).get(node);
-    if (alike && holdsLookAlike(node, el)) return [node, index, depth + 1];
+    if (alike && !CELLS.has(node.tagName) && holdsLookAlike(node, el) && showsMore(node, el)) {
+      return [node, index, depth + 1];
+    }
   }
   return [null, -1, 0];
 };
