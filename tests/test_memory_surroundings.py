@@ -93,7 +93,7 @@ def test_look_alike_rows_the_step_does_not_name_are_left_to_the_ai(show, locator
 
 @pytest.mark.parametrize("before, after, selector, name, action, expected", [
     ('<nav><a id="upload" class="btn" href="#u" aria-label="Upload">Upload</a></nav>',
-     '<nav><jp-button class="btn" aria-label="Upload" tabindex="0">Upload</jp-button></nav>',
+     '<nav><jp-button id="upload-button" class="btn" aria-label="Upload" tabindex="0">Upload</jp-button></nav>',
      "#upload", "upload_button", "click", "jp-button"),
     ('<div><a id="more-filters" class="toggle" href="#">More filters</a></div>',
      '<details><summary id="more-filter" class="toggle">More filters</summary><p>x</p></details>',

@@ -20,11 +20,11 @@ from .fingerprint import Fingerprint, ScannedCandidate
 from .similarity import similarity
 
 FIELD, CONTROL, TEXT = "field", "control", "text"
-# From `benchmarks/memory_calibration.py` on both corpora's development halves (85 controls,
-# 41 fields, 7 texts): of the pairs that heal the most right with no wrong heal, the middle.
+# From `benchmarks/memory_calibration.py` on both corpora's development halves (109 controls,
+# 43 fields, 12 texts): of the pairs that heal the most right with no wrong heal, the middle.
 CALIBRATED_AT = 0.7  # the healing manager's default confidence threshold
-FLOORS = {CONTROL: 0.67, FIELD: 0.60, TEXT: 0.69}
-LEADS = {CONTROL: 0.12, FIELD: 0.12, TEXT: 0.09}
+FLOORS = {CONTROL: 0.73, FIELD: 0.59, TEXT: 0.69}
+LEADS = {CONTROL: 0.09, FIELD: 0.11, TEXT: 0.09}
 
 _FIELD_TAGS = {"input", "select", "textarea"}
 _CLICK_INPUTS = {"button", "submit", "reset", "image", "checkbox", "radio"}
