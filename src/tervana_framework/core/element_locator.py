@@ -34,6 +34,7 @@ from playwright.sync_api import Error as PlaywrightError
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
 from .element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
+from .element_memory.fingerprint import found_and_described
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
@@ -230,7 +231,10 @@ class ElementLocator:
         if not remember or self.memory is None or not self.memory.wants_fingerprint(key, url):
             return self._attached(locator)
         try:
-            self.memory.record_fingerprint(key, url, fingerprint_of(locator, timeout=self.timeout_ms))
+            # A plain CSS selector is found and read in one call; others, or one not there yet, wait.
+            selector = self.page_objects.resolve(key)[2]  # remembered only when found by its own
+            found = found_and_described(self.page, selector) or fingerprint_of(locator, timeout=self.timeout_ms)
+            self.memory.record_fingerprint(key, url, found)
             return True
         except PlaywrightTimeoutError:
             return False

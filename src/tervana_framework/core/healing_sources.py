@@ -1,7 +1,9 @@
 """Where a replacement for a broken selector can come from, cheapest first.
 
 - a replay: the healing stored by an earlier run for this selector, tried with one short check;
-- the memory: the live candidate that best resembles the element's remembered fingerprint;
+- the memory: the live candidate that best resembles the element's remembered fingerprint, read
+  in one scan of the page and ranked by `element_memory.matching` (kinds, rows the step names,
+  the give-up rule per kind);
 - the AI: the healing manager's `attempt_heal`, unchanged.
 
 Each source proposes a `Candidate` (selector and the live element's fingerprint); the element
@@ -13,12 +15,11 @@ from dataclasses import dataclass
 from playwright.sync_api import Error as PlaywrightError
 
 from .element_memory import ElementMemory, Fingerprint, StoredHealing, fingerprint_of, similarity
-from .element_memory.fingerprint import candidates_on, unique_selectors
+from .element_memory.fingerprint import found_and_described, scan, unique_selectors
+from .element_memory.matching import CALIBRATED_AT, Scored, decisive, kind_of, ranked
 from .heal_guard import RESEMBLANCE_FLOOR, refusal
 from .healing_events import AI, MEMORY, REPLAY
 
-LEAD = 0.1  # how far the best memory candidate must score above the runner-up
-DEFAULT_THRESHOLD = 0.7
 
 
 @dataclass
@@ -78,24 +79,36 @@ def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | No
 
 
 def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
-    threshold = getattr(request.healer, "confidence_threshold", DEFAULT_THRESHOLD)
-    scored = sorted(((similarity(remembered, live), position, live)
-                     for position, live in enumerate(candidates_on(request.page, remembered.tag))
-                     if refusal(request.action, request.element, request.failed_selector, live) is None),
-                    key=lambda item: item[0], reverse=True)
-    if not scored:
-        return None
-    best, position, _ = scored[0]
-    runner_up = scored[1][0] if len(scored) > 1 else 0.0
-    if best < threshold or best - runner_up < LEAD:
+    kind = kind_of(remembered)
+    ranking = ranked(remembered, scan(request.page, remembered.tag, kind), request.step_text)
+    best = _clear_winner(request, ranking, kind, getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
+    if best is None:
         return None
     healer = request.healer
-    for selector in unique_selectors(request.page, remembered.tag, position):
+    for selector in unique_selectors(request.page, best.candidate.position):
         if healer._is_valid_selector(selector) and healer._verify_selector(request.page, selector) \
                 and healer._verified_nth_index is None:
             # The guard judges what the selector finds now, should the page have moved meanwhile.
-            return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best)
+            return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best.score)
     return None
+
+
+def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str, threshold: float) -> Scored | None:
+    """The best candidate the guard would not refuse outright, when it reaches the kind's floor
+    and leads the next such candidate by the kind's lead. The guard reads only as far down the
+    ranking as the decision needs: past the first candidate the lead already clears, none can
+    be a close runner-up."""
+    unrefused = (s for s in ranking
+                 if refusal(request.action, request.element, request.failed_selector, s.candidate.fingerprint) is None)
+    best = next(unrefused, None)
+    if best is None or not decisive(kind, best.score, 0.0, threshold):
+        return None
+    for scored in ranking[ranking.index(best) + 1:]:
+        if decisive(kind, best.score, scored.score, threshold):
+            return best
+        if refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint) is None:
+            return None
+    return best
 
 
 def from_ai(request: HealRequest, remembered: Fingerprint | None) -> Candidate | None:
@@ -114,7 +127,7 @@ def _examine(page, selector: str) -> Fingerprint | None:
     """The fingerprint of the selector's first element now, without waiting; None when none."""
     locator = page.locator(selector)
     try:
-        return fingerprint_of(locator) if locator.count() else None
+        return found_and_described(page, selector) or (fingerprint_of(locator) if locator.count() else None)
     except PlaywrightError:  # detached meanwhile, or a selector the page cannot read
         return None
 

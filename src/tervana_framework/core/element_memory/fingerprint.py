@@ -1,141 +1,22 @@
-"""An element's fingerprint: what identifies it on its page, taken with one `evaluate`.
+"""An element's fingerprint: what identifies it on its page, taken in one round trip.
 
-The same JavaScript function reads one found element (`locator.evaluate`) and every candidate
-of a page (`page.evaluate`), so a remembered fingerprint and a live candidate are always
-described alike. Besides identity (tag, ids, names, texts, ancestry) it carries the few facts
-the heal guard needs about the live element (editable, disabled, interactive descendants).
+The scripts of `page_scan` read one found element and every candidate of a page alike. Besides
+identity (tag, ids, names, texts, ancestry) a fingerprint carries what a tester sees around the
+element (its box, its neighbours' texts, its row, card or list item and its index among that
+row's look-alikes, its XPath) and the few facts the heal guard needs about the live element
+(editable, disabled, interactive descendants). Fingerprints stored before the surroundings were
+read have None there, and are compared on what they have.
 """
 
+import json
+import re
 from dataclasses import asdict, dataclass, field, fields
 
-TEST_ID_ATTRIBUTES = ("data-testid", "data-test", "data-qa", "data-cy")
-TEXT_CAP = 200       # characters of visible text and label kept
-ANCESTRY_DEPTH = 4   # ancestors described, nearest first
-CANDIDATE_CAP = 3000  # most candidates read from one page
+from .page_scan import (CANDIDATE_CAP, CANDIDATES_JS, FIND_AND_DESCRIBE_JS, FINGERPRINT_JS, SELECTORS_JS,
+                        TEST_ID_ATTRIBUTES, TEXT_CAP)
 
-# The body of a function of one element; shared by both scripts below.
-_DESCRIBE = r"""
-const TEST_IDS = %(test_ids)s;
-const INTERACTIVE = 'a[href],button,input:not([type=hidden]),select,textarea,[role=button],'
-  + '[role=link],[role=checkbox],[role=menuitem],[role=tab],[role=textbox],[role=combobox],'
-  + '[contenteditable=""],[contenteditable=true]';
-const TEXT_TYPES = ['', 'text', 'email', 'password', 'search', 'tel', 'url', 'number', 'date',
-  'datetime-local', 'month', 'time', 'week'];
-const cap = (s, n) => String(s || '').replace(/\s+/g, ' ').trim().slice(0, n);
-const sameTagIndex = (e) => {
-  let i = 0;
-  for (let s = e.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === e.tagName) i++;
-  return i;
-};
-// The screen-reader-only pattern (sr-only, visually-hidden) on the element or a wrapper:
-// rendered, but a pixel or clipped away, not there for a user to see or click.
-const clippedAway = (node, self) => {
-  const box = node.getBoundingClientRect();
-  const style = getComputedStyle(node);
-  const clipped = style.clip === 'rect(0px, 0px, 0px, 0px)' || style.clipPath === 'inset(50%%)';
-  const tiny = box.width <= 1 || box.height <= 1;  // a wrapper that small hides only what overflows it
-  return (style.position === 'absolute' && clipped) || (tiny && (self || style.overflow === 'hidden'));
-};
-const screenReaderOnly = (el) => {
-  for (let node = el; node && node !== document.body; node = node.parentElement) {
-    if (clippedAway(node, node === el)) return true;
-  }
-  return false;
-};
-const describe = (el) => {
-  const attr = (n) => el.getAttribute(n) || '';
-  const tag = el.tagName.toLowerCase();
-  const type = attr('type').toLowerCase();
-  const labels = [];
-  if (el.labels) for (const l of el.labels) labels.push(l.innerText);
-  for (const id of attr('aria-labelledby').split(/\s+/).filter(Boolean)) {
-    const t = document.getElementById(id);
-    if (t) labels.push(t.innerText);
-  }
-  const ancestry = [];
-  for (let a = el.parentElement; a && ancestry.length < %(depth)d; a = a.parentElement) {
-    ancestry.push({tag: a.tagName.toLowerCase(), id: a.id || '',
-                   classes: Array.from(a.classList).slice(0, 6), index: sameTagIndex(a)});
-    if (a === document.body) break;
-  }
-  const testIds = {};
-  for (const n of TEST_IDS) if (el.hasAttribute(n)) testIds[n] = attr(n);
-  const role = attr('role').toLowerCase();
-  const buttonLike = tag === 'button' || (tag === 'input' && ['button', 'submit', 'reset'].includes(type));
-  return {
-    tag, id: el.id || '', name: attr('name'), type, role,
-    classes: Array.from(el.classList).slice(0, 12), test_ids: testIds,
-    aria_label: attr('aria-label'), placeholder: attr('placeholder'), title: attr('title'),
-    alt: attr('alt'), value: buttonLike ? cap(el.value, 100) : '',
-    text: cap(el.innerText, %(text_cap)d), label: cap(labels.join(' '), %(text_cap)d),
-    ancestry, index: sameTagIndex(el),
-    editable: el.isContentEditable || tag === 'textarea' || (tag === 'input' && TEXT_TYPES.includes(type))
-      || ['textbox', 'searchbox'].includes(role),
-    disabled: !!el.disabled || attr('aria-disabled') === 'true',
-    readonly: !!el.readOnly || attr('aria-readonly') === 'true',
-    interactive_inside: el.querySelectorAll(INTERACTIVE).length,
-    visible: (el.checkVisibility ? el.checkVisibility({checkOpacity: true, checkVisibilityCSS: true})
-      : el.getClientRects().length > 0) && !screenReaderOnly(el),
-  };
-};
-""" % {"test_ids": list(TEST_ID_ATTRIBUTES), "depth": ANCESTRY_DEPTH, "text_cap": TEXT_CAP}
-
-# For `locator.evaluate`: the fingerprint of the one element.
-FINGERPRINT_JS = "(el) => {%s\nreturn describe(el);\n}" % _DESCRIBE
-
-# Visible elements that could stand in for a remembered one: the interactive ones and those of
-# its tag. Scripts, styles and the document's frame are never candidates.
-_CANDIDATES = r"""
-const SKIP = new Set(['HTML', 'HEAD', 'BODY', 'SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'META', 'LINK']);
-const candidates = (tag) => {
-  const found = [];
-  for (const el of document.querySelectorAll(tag ? `${CSS.escape(tag)},${INTERACTIVE}` : INTERACTIVE)) {
-    if (SKIP.has(el.tagName)) continue;
-    const d = describe(el);
-    if (!d.visible) continue;
-    found.push([el, d]);
-    if (found.length >= %d) break;
-  }
-  return found;
-};
-""" % CANDIDATE_CAP
-
-# Selectors that match the element and nothing else, most robust first: a stable id, a test id,
-# a naming attribute, classes, then a structural path from the nearest ancestor with a stable id.
-_SELECTORS = r"""
-const selectorsFor = (el) => {
-  const attr = (n) => el.getAttribute(n) || '';
-  const tag = el.tagName.toLowerCase();
-  const plain = (v) => v && v.length <= 80 && !/["\\\n]/.test(v);
-  const stableId = (id) => /^[A-Za-z][\w-]*$/.test(id) && !/\d{3,}/.test(id)
-    && !/^(ember|ext-|react|mat-|ng-|j_id|yui|ui-id)/i.test(id);
-  const unique = (sel) => {
-    try { const m = document.querySelectorAll(sel); return m.length === 1 && m[0] === el; }
-    catch (e) { return false; }
-  };
-  const forms = [];
-  if (el.id && stableId(el.id)) forms.push('#' + el.id);
-  for (const n of TEST_IDS) if (plain(attr(n))) forms.push(`[${n}="${attr(n)}"]`);
-  for (const n of ['name', 'aria-label', 'placeholder', 'title', 'alt'])
-    if (plain(attr(n))) forms.push(`${tag}[${n}="${attr(n)}"]`);
-  const classes = Array.from(el.classList).filter((c) => /^[A-Za-z_][\w-]*$/.test(c) && !/\d{3,}/.test(c));
-  if (classes.length) forms.push(tag + '.' + classes.slice(0, 3).join('.'));
-  const steps = [];
-  for (let e = el; e && e !== document.documentElement; e = e.parentElement) {
-    if (e !== el && e.id && stableId(e.id)) { steps.unshift('#' + e.id); break; }
-    if (e === document.body) { steps.unshift('body'); break; }
-    steps.unshift(`${e.tagName.toLowerCase()}:nth-of-type(${sameTagIndex(e) + 1})`);
-  }
-  forms.push(steps.join(' > '));
-  return forms.filter(unique);
-};
-"""
-
-# For `page.evaluate(CANDIDATES_JS, tag)`: the candidates' fingerprints, in page order.
-CANDIDATES_JS = "(tag) => {%s%s\nreturn candidates(tag).map(([el, d]) => d);\n}" % (_DESCRIBE, _CANDIDATES)
-# For `page.evaluate(SELECTORS_JS, [tag, position])`: unique selectors of one of those candidates.
-SELECTORS_JS = ("([tag, position]) => {%s%s%s\nconst found = candidates(tag)[position];\n"
-                "return found ? selectorsFor(found[0]) : [];\n}") % (_DESCRIBE, _CANDIDATES, _SELECTORS)
+__all__ = ["CANDIDATE_CAP", "FINGERPRINT_JS", "TEST_ID_ATTRIBUTES", "TEXT_CAP", "Ancestor", "Fingerprint",
+           "ScannedCandidate", "candidates_on", "fingerprint_of", "found_and_described", "scan", "unique_selectors"]
 
 
 @dataclass
@@ -164,6 +45,16 @@ class Fingerprint:
     label: str = ""
     ancestry: list[Ancestor] = field(default_factory=list)
     index: int = 0
+    # What surrounds it; None in fingerprints stored before these were read.
+    href: str | None = None
+    box: list[int] | None = None          # left, top, width, height in page pixels, rounded
+    neighbours: list[str] | None = None   # texts beside it, nearest first
+    row_text: str | None = None           # text of its row, card or list item ("" outside one)
+    row_index: int | None = None          # index of that row among its look-alikes (-1 outside one)
+    row_depth: int | None = None          # how many levels above the element that row is
+    xpath: str | None = None
+    group: int | None = None              # in a scan: the outermost candidate showing the same
+                                          # text in the same box
     # Facts about the live element, for the heal guard.
     editable: bool = False
     disabled: bool = False
@@ -190,11 +81,45 @@ def fingerprint_of(locator, timeout: float | None = None) -> Fingerprint:
     return Fingerprint.from_dict(locator.first.evaluate(FINGERPRINT_JS, timeout=timeout))
 
 
-def candidates_on(page, tag: str = "") -> list[Fingerprint]:
-    """Visible candidates of the live page, in page order."""
-    return [Fingerprint.from_dict(d) for d in page.evaluate(CANDIDATES_JS, tag)]
+# Selectors the browser's own CSS reads as Playwright does: no engine prefix, no chain, no
+# Playwright-only pseudo-class, no text or XPath form.
+_NOT_PLAIN_CSS = re.compile(r"^\s*(?:[a-z_-]+=|internal:|//|\.\.|\(|[\"'])|>>|:(?:has-text|text|text-is|text-matches|visible"
+                            r"|nth-match|light|above|below|near|left-of|right-of|scope)\b", re.IGNORECASE)
 
 
-def unique_selectors(page, tag: str, position: int) -> list[str]:
-    """Selectors that match the candidate at `position` of `candidates_on(page, tag)` alone."""
-    return list(page.evaluate(SELECTORS_JS, [tag, position]))
+def found_and_described(page, selector: str) -> Fingerprint | None:
+    """The fingerprint of the first element a plain CSS selector finds now, in the one round trip
+    that looks for it; None when the selector is not plain CSS or finds nothing yet (then
+    `fingerprint_of` waits for it). Playwright's CSS also reads open shadow roots, the page's
+    own does not: an element only there is found by the fallback."""
+    if _NOT_PLAIN_CSS.search(selector):
+        return None
+    found = page.evaluate(FIND_AND_DESCRIBE_JS, selector)
+    if not found or found == "unreadable":
+        return None
+    return Fingerprint.from_dict(json.loads(found))
+
+
+@dataclass
+class ScannedCandidate:
+    position: int              # its place in the scan, for `unique_selectors`
+    fingerprint: Fingerprint
+
+
+def scan(page, tag: str = "", kind: str = "") -> list[ScannedCandidate]:
+    """Visible candidates of the live page in page order, read in one round trip: those of `tag`
+    and, of the `kind` ("field", "control" or "text"; any when empty), the interactive elements,
+    web components with a role or label, and for a text the elements showing text of their own."""
+    described = json.loads(page.evaluate(CANDIDATES_JS, [tag, kind]))
+    return [ScannedCandidate(position, Fingerprint.from_dict(d)) for position, d in enumerate(described)]
+
+
+def candidates_on(page, tag: str = "", kind: str = "") -> list[Fingerprint]:
+    """The fingerprints of `scan`."""
+    return [candidate.fingerprint for candidate in scan(page, tag, kind)]
+
+
+def unique_selectors(page, position: int) -> list[str]:
+    """Selectors that match the candidate at `position` of the page's last scan alone; none when
+    that element has left the page."""
+    return list(page.evaluate(SELECTORS_JS, position) or [])
