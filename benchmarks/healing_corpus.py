@@ -124,7 +124,7 @@ class Site:
             asset = REAL / "assets" / Path(url.split("?")[0]).name
             if asset.is_file():
                 return route.fulfill(status=200, content_type="text/css", body=asset.read_bytes())
-        elif url.split("?")[0] == f"http://corpus.test/{self.path}/":
+        elif url.split("?")[0] == f"http://corpus.test/{self.path}/" and route.request.resource_type == "document":
             return route.fulfill(status=200, content_type="text/html; charset=utf-8", body=self.html)
         return route.fulfill(status=404, body="")
 
@@ -171,7 +171,10 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float,
         name = f"{case['page']}.{case['element']}"
         if mode == "warm":
             site.show(page, case["id"], case["before"])
-            make_locator(page, case, memory_path).locate(name, case["action"])
+            try:
+                make_locator(page, case, memory_path).locate(name, case["action"])
+            except ElementNotFoundError as error:
+                return "missed", 0.0, f"the before page did not resolve the selector: {error}"
         site.show(page, case["id"], case["after"], marked=True)
         page.evaluate(STRIP_MARK, case.get("mark", ""))
         locator = make_locator(page, case, memory_path)
