@@ -38,6 +38,7 @@ CORPUS = Path(__file__).parent / "healing_corpus"
 REAL = CORPUS / "real"
 CORPORA = ["generated", "unseen", "real"]
 TIMEOUT_MS = 400  # the wait for the broken selector, taken off the measured time
+BEFORE_TIMEOUT_MS = 5000  # warm mode's look-up on the before page, where the selector works
 STRIP_MARK = """mark => {
     const target = document.querySelector(mark ? `[data-heal-target~="${mark}"]` : '[data-heal-target]');
     window.__healTarget = target;
@@ -124,7 +125,7 @@ class Site:
             asset = REAL / "assets" / Path(url.split("?")[0]).name
             if asset.is_file():
                 return route.fulfill(status=200, content_type="text/css", body=asset.read_bytes())
-        elif url.split("?")[0] == f"http://corpus.test/{self.path}/":
+        elif url.split("?")[0] == f"http://corpus.test/{self.path}/" and route.request.resource_type == "document":
             return route.fulfill(status=200, content_type="text/html; charset=utf-8", body=self.html)
         return route.fulfill(status=404, body="")
 
@@ -136,7 +137,7 @@ class Site:
             page.evaluate(CLEAR_MARKS)
 
 
-def make_locator(page, case, memory_path):
+def make_locator(page, case, memory_path, timeout_ms=TIMEOUT_MS):
     from tervana_framework.core.element_locator import ElementLocator
     from tervana_framework.core.page_objects import PageObject, PageObjects
     from tervana_framework.core.selfmend import SelfHealingManager
@@ -145,7 +146,7 @@ def make_locator(page, case, memory_path):
     options = {}
     if memory_path is not None:
         options["memory"] = open_memory(memory_path)
-    return ElementLocator(page, pages, healer=SelfHealingManager(), timeout_ms=TIMEOUT_MS, **options)
+    return ElementLocator(page, pages, healer=SelfHealingManager(), timeout_ms=timeout_ms, **options)
 
 
 def open_memory(path: Path):
@@ -171,7 +172,11 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float,
         name = f"{case['page']}.{case['element']}"
         if mode == "warm":
             site.show(page, case["id"], case["before"])
-            make_locator(page, case, memory_path).locate(name, case["action"])
+            try:
+                # the element is there: a longer wait only keeps a loaded machine from healing it
+                make_locator(page, case, memory_path, BEFORE_TIMEOUT_MS).locate(name, case["action"])
+            except ElementNotFoundError as error:
+                return "missed", 0.0, f"the before page did not resolve the selector: {error}"
         site.show(page, case["id"], case["after"], marked=True)
         page.evaluate(STRIP_MARK, case.get("mark", ""))
         locator = make_locator(page, case, memory_path)

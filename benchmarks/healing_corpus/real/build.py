@@ -103,6 +103,8 @@ def main() -> int:
         for case in tables:
             show(case["before"])
             before = page.locator(case["failed_selector"]).count()
+            if before == 1 and not page.locator(case["failed_selector"]).is_visible():
+                before = "1 hidden"  # a tester's selector finds a visible element
             show(case["after"])
             after = page.locator(case["failed_selector"]).count()
             target = case.get("target")
