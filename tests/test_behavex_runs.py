@@ -5,6 +5,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -23,9 +24,17 @@ def a_step(context, word):
 """
 
 
+@pytest.fixture
+def short_path():
+    """behavex points TEMP at its output folder, where multiprocessing then makes its sockets,
+    and a socket's path has at most 107 bytes: pytest's folders under xdist are too deep."""
+    with tempfile.TemporaryDirectory(prefix="bx-") as folder:
+        yield Path(folder)
+
+
 @pytest.mark.parametrize("scheme", ["feature", "scenario"])
-def test_behavex_runs_the_hooks_and_report_merge_combines_its_processes(scheme, tmp_path):
-    project = write_project(tmp_path, {
+def test_behavex_runs_the_hooks_and_report_merge_combines_its_processes(scheme, short_path):
+    project = write_project(short_path, {
         "features/environment.py": "from tervana_framework.stephook import *  # noqa: F401,F403\n",
         "features/steps/steps.py": STEPS,
         "features/a.feature": "@no_browser\nFeature: A\n  Scenario: a1\n    Given paso 1\n"

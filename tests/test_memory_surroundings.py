@@ -16,6 +16,7 @@ from tervana_framework.core.selfmend import SelfHealingManager
 from page_fixtures_healing import ScriptedProvider
 
 ADDRESS = "https://shop.example/users"
+KEPT_AS = "/users"  # the memory keeps the page by its place on the site
 
 
 @pytest.fixture
@@ -126,7 +127,7 @@ def test_the_fingerprint_is_recorded_with_the_look_up_for_every_selector_form(sh
     locator_for(selector).locate("users.target", "click").click()
     store = SqliteStore.open(tmp_path / "healing.sqlite")
     try:
-        recorded = store.fingerprint("users.target", ADDRESS)
+        recorded = store.fingerprint("users.target", KEPT_AS)
     finally:
         store.close()
     assert (recorded.tag, recorded.classes, recorded.row_index) == ("button", ["btn", "delete-user"], 1)
@@ -141,7 +142,7 @@ def test_an_element_that_appears_late_is_waited_for_and_recorded(show, locator_f
     locator_for("#late").locate("users.target", "click")
     store = SqliteStore.open(tmp_path / "healing.sqlite")
     try:
-        assert store.fingerprint("users.target", ADDRESS).text == "Go"
+        assert store.fingerprint("users.target", KEPT_AS).text == "Go"
     finally:
         store.close()
 
@@ -155,7 +156,7 @@ OLD_FINGERPRINT = {  # as stored before the surroundings were read
 
 def test_a_fingerprint_stored_before_the_surroundings_still_heals(show, locator_for, tmp_path):
     store = SqliteStore.open(tmp_path / "healing.sqlite")
-    store.save_fingerprint("users.target", ADDRESS, Fingerprint.from_dict(OLD_FINGERPRINT))
+    store.save_fingerprint("users.target", KEPT_AS, Fingerprint.from_dict(OLD_FINGERPRINT))
     store.close()
     show('<section id="account"><h2>Account</h2><button id="remove-account" class="btn danger">Delete account'
          '</button><button id="delete-address" class="btn">Delete address</button></section>')
