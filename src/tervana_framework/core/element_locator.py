@@ -13,7 +13,8 @@ When a selector finds nothing within SELECTOR_TIMEOUT_MS, a replacement is looke
 first: a healing stored by an earlier run (replay, one short check), the live element that best
 resembles the remembered fingerprint (memory), and the healing manager's `attempt_heal` (AI).
 Every replacement goes through the heal guard before it is used; one it refuses fails the step
-with `HealRefusedError`. A replacement used is kept for the rest of the run. With an element
+with `HealRefusedError`. Right before a replacement is used the broken selector is tried once
+more, without waiting: when it matches now the page was only slow, and it is used unhealed. A replacement used is kept for the rest of the run. With an element
 memory (`memory=ElementMemory.open(path)`), every element found with its own selector has its
 fingerprint recorded once per run and address; memory keys include the page address (without
 query string), so a page must be at the same address to be recognised. Replays and memory
@@ -144,6 +145,8 @@ class ElementLocator:
         resolution = self.last_resolution = Resolution(key, action, original, source=None)
         healed = self._heal(resolution, element)
         locator = self.page.locator(healed)
+        if not resolution.healed:  # the page was only slow: the selector itself matches now
+            return locator
         if not self._attached(locator):
             raise ElementNotFoundError(f"Element '{key}': the healed selector '{healed}' finds nothing either")
         if self.screenshot is not None:
@@ -240,6 +243,8 @@ class ElementLocator:
             rejected.append(plain)
 
     def _use(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
+        if self._matches_now(request.failed_selector):
+            return self._only_slow(resolution, request, candidate)
         if candidate.source != AI:  # the manager logs its own healings
             request.register(candidate.selector)
         resolution.selector, resolution.healed = candidate.selector, True
@@ -252,6 +257,21 @@ class ElementLocator:
         self.logger.info("Healed '%s' (%s): '%s' -> '%s'", request.key, candidate.source,
                          request.failed_selector, candidate.selector)
         return candidate.selector
+
+    def _matches_now(self, selector: str) -> bool:
+        try:
+            return self.page.locator(selector).count() > 0
+        except PlaywrightError:
+            return False
+
+    def _only_slow(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
+        """The selector that failed matches after all: it is used, and nothing is healed."""
+        resolution.selector, resolution.source = request.failed_selector, SELECTOR
+        if candidate.source == AI:  # the manager must not hand its answer out again from its cache
+            getattr(self.healer, "_cache", {}).pop(f"{request.failed_selector}|{_page_url(self.page)}", None)
+        self.logger.info("'%s' matches now with '%s': the page was only slow, nothing healed",
+                         request.key, request.failed_selector)
+        return request.failed_selector
 
     def _record(self, key: str, failed: str, outcome: str, **details) -> HealingEvent:
         page_name, _, element = key.rpartition(".")
