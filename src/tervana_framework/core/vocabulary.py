@@ -165,3 +165,13 @@ def word_match(wanted: str, found: str) -> float:
     if len(shorter) >= 4 and longer.startswith(shorter):
         return 0.6
     return 0.0
+
+
+_QUOTED = re.compile(r"\"([^\"]+)\"|“([^”]+)”|«([^»]+)»|(?<!\w)'([^']+)'(?!\w)")
+
+
+def quoted_texts(step_text: str) -> list[str]:
+    """The texts a step quotes ("Ana", 'Blue mug', “Guardar”), as written: the element's own text
+    or its row's, more often than not."""
+    return [next(group for group in match.groups() if group) for match in _QUOTED.finditer(step_text or "")
+            if any(match.groups())]
