@@ -5,16 +5,20 @@
     locator.locate(name, action)   # a Playwright locator; also click/fill/select/text/wait_for
     locator.last_resolution        # Resolution of the last locate: element, action,
                                    # original_selector, selector (None when it failed), healed,
-                                   # source ("selector", "run", "replay", "memory" or "ai"),
+                                   # source ("selector", "run", "replay", "memory", "page"
+                                   # or "ai"),
                                    # score (similarity to the remembered element, 0..1, or None)
                                    # and refusals ([Refusal(selector, source, reason)])
 
 When a selector finds nothing within SELECTOR_TIMEOUT_MS, a replacement is looked for, cheapest
 first: a healing stored by an earlier run (replay, one short check), the live element that best
-resembles the remembered fingerprint (memory), and the healing manager's `attempt_heal` (AI).
+resembles the remembered fingerprint (memory), without a fingerprint the live page's clear winner
+for the name, selector and step (page, see page_first; with AI_PROVIDER=local or
+SELF_HEALING_PAGE_FIRST=true), and the healing manager's `attempt_heal` (AI).
 Every replacement goes through the heal guard before it is used; one it refuses fails the step
 with `HealRefusedError`. Right before a replacement is used the broken selector is tried once
-more, without waiting: when it matches now the page was only slow, and it is used unhealed. A replacement used is kept for the rest of the run. With an element
+more, without waiting: when it matches now the page was only slow, and it is used unhealed.
+A replacement used is kept for the rest of the run. With an element
 memory (`memory=ElementMemory.open(path)`), every element found with its own selector has its
 fingerprint recorded once per run and address; memory keys include the page address (without
 query string), so a page must be at the same address to be recognised. Replays and memory
@@ -32,7 +36,9 @@ from .element_memory import ElementMemory, fingerprint_of
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
+from .page_first import heal_from_page
 from .page_objects import PageObjectError, PageObjects
+from .settings import page_first_healing
 
 # What each action tells the healer about the element it needs.
 _ACTION_PHRASES = {
@@ -92,6 +98,7 @@ class ElementLocator:
         self.screenshot = screenshot  # screenshot(event, locator), right after a healing
         self.memory = memory
         self.last_resolution: Resolution | None = None
+        self.page_first = page_first_healing()  # score the live page before the AI is asked
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
 
     def set_healing_context(self, step_text="", scenario_name="", feature_name="", action_context=""):
@@ -187,6 +194,10 @@ class ElementLocator:
         healed, remembered = self._heal_from_memory(resolution, request)
         if healed is not None:
             return healed
+        if remembered is None and self.page_first and getattr(self.healer, "enabled", False):
+            candidate = heal_from_page(request)
+            if candidate is not None and self._accepts(resolution, request, candidate):
+                return self._use(resolution, request, candidate)
         candidate = from_ai(request, remembered)
         if candidate is None:
             # Read after the call: the manager turns itself off when it has no AI provider. A

@@ -19,7 +19,7 @@ from rapidfuzz import fuzz
 
 from .element_memory.fingerprint import Fingerprint
 from .element_memory.similarity import similarity
-from .vocabulary import CANONICAL, NEUTRAL_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold
+from .vocabulary import CANONICAL, NEUTRAL_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
@@ -31,6 +31,9 @@ _SELECT_ROLES = {"listbox", "combobox"}
 
 _SELECTOR_SYNTAX = re.compile(r"\[\s*@?[\w-]+\s*[~|^$*]?=|@[\w-]+\s*=|:[\w-]+|>>\s*nth=\d+")
 _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
+_SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
+# Class names in a selector (.row2, [class*="col-3"]): zebra stripes and grid columns, no ordinals.
+_SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
 
 
@@ -93,7 +96,7 @@ def wanted_words(element_name: str, failed_selector: str) -> Words:
     from_selector = [w for w in _words(selector) if w not in SELECTOR_NOISE]
     named = _words(element_name)
     attested = {w for w in named if any(_same(w, found) for found in from_selector)}
-    return Words(named or from_selector, from_selector, _numbers(element_name) | _trailing_numbers(selector),
+    return Words(named or from_selector, from_selector, _numbers(element_name) | _selector_numbers(failed_selector),
                  attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
 
 
@@ -117,6 +120,8 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     if lacking:
         return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
     shown = {n for text in names + texts for n in _numbers(text)}
+    # The row or card it sits in shows its number too (#user-row-7).
+    shown |= {n for ancestor in live.ancestry for n in re.findall(r"(?<!\d)(\d{1,2})(?!\d)", ancestor.id)}
     # A number of the candidate's own counts when both its id (or name) and its visible texts
     # carry it ("street2", "Street line 2"); a number in an id alone is often a version.
     named = {n for text in names for n in _trailing_numbers(text)} & {n for t in texts for n in _numbers(t)}
@@ -180,6 +185,15 @@ def _spelled(text: str) -> list[str]:
 def _numbers(text: str) -> set[str]:
     """Small numbers that tell siblings apart: "street2", "line 2"; not generated ids ("input-37")."""
     return _trailing_numbers(text) | set(re.findall(r"(?<!\w)(\d{1,2})(?!\w)", fold(text)))
+
+
+def _selector_numbers(selector: str) -> set[str]:
+    """The ordinals a failed selector gives: a number glued to a word (street2, line2) or after a
+    word naming a numbered part (address-line-2); not a class's, a row's or a generated id's."""
+    text = fold(_SELECTOR_SYNTAX.sub(" ", _SELECTOR_CLASSES.sub(" ", selector)))
+    ignored = NEUTRAL_WORDS | SELECTOR_NOISE | _GENERATED_PREFIXES
+    return {number for word, separator, number in _SEPARATED_NUMBER.findall(text)
+            if len(word) >= 3 and word not in ignored and (not separator or word in PART_WORDS)}
 
 
 def _trailing_numbers(text: str) -> set[str]:

@@ -103,7 +103,7 @@ def score(element: Element, target: Target, label: str) -> float | None:
     total = 0.0
     own_best = 0.0
     for word in target.required:
-        own = _best(word, fields)
+        own = best_found(word, fields)
         # Around the element only the word itself counts: the row's "Editor" is not "edit".
         found = max(own, _CONTEXT_WEIGHT * (word in context))
         if found == 0.0:
@@ -112,7 +112,7 @@ def score(element: Element, target: Target, label: str) -> float | None:
         total += found
     if own_best < _OWN_EVIDENCE:
         return None
-    total += _SELECTOR_SHARE * sum(_best(word, fields) for word in target.extra_words)
+    total += _SELECTOR_SHARE * sum(best_found(word, fields) for word in target.extra_words)
     total += 2.0 * _similarity(element, target.failed_value)
     total -= _extra_word_cost(fields, target)
     return total + _kind_bonus(kinds, target) + _quoted_fit(fields, context, target)
@@ -209,7 +209,8 @@ def _fields(element: Element, label: str) -> dict[str, list[str]]:
     return fields
 
 
-def _best(word: str, fields: dict[str, list[str]]) -> float:
+def best_found(word: str, fields: dict[str, list[str]]) -> float:
+    """How strongly a word is found in an element's fields (named as in _FIELD_WEIGHTS)."""
     best = 0.0
     for field, found in fields.items():
         if not found:
@@ -218,11 +219,11 @@ def _best(word: str, fields: dict[str, list[str]]) -> float:
         if field == "text":
             # A long text (a whole form, a paragraph) mentions many things; it counts less.
             weight *= min(1.0, 3.0 / len(found)) ** 0.5
-        best = max(best, weight * _match_any(word, found))
+        best = max(best, weight * match_any(word, found))
     return best
 
 
-def _match_any(word: str, found: list[str]) -> float:
+def match_any(word: str, found: list[str]) -> float:
     return max((word_match(word, other) for other in found), default=0.0)
 
 
@@ -236,15 +237,20 @@ def _similarity(element: Element, failed: tuple[str, str] | None) -> float:
         current = element.text() if len(element.text()) <= 60 else ""
     else:
         current = element.attrs.get(attribute, "")
+    return closeness(value, current)
+
+
+def closeness(failed: str, current: str) -> float:
+    """How close a value is to the one the failed selector relied on, 0.5..1, or 0 when unlike."""
     if not current:
         return 0.0
-    ratio = difflib.SequenceMatcher(None, value.lower(), current.lower()).ratio()
+    ratio = difflib.SequenceMatcher(None, failed.lower(), current.lower()).ratio()
     return ratio if ratio >= 0.5 else 0.0
 
 
 def target_from(element_name: str, failed_selector: str, action: str, step_text: str = "") -> Target:
     name_words = _unique(words(element_name))
-    selector_words = _unique(w for value in _selector_values(failed_selector)
+    selector_words = _unique(w for value in selector_values(failed_selector)
                              if not GENERATED_ID.match(value) for w in words(value))
     required = [word for word in name_words if word not in SOFT_WORDS]
     if not required:  # a name that says nothing (btn1): the failed selector must say it
@@ -257,7 +263,7 @@ def target_from(element_name: str, failed_selector: str, action: str, step_text:
         extra_words=extra,
         action=action_kind(action),
         hints=kind_hints(element_name),
-        failed_value=_failed_value(failed_selector),
+        failed_value=failed_value(failed_selector),
         quoted=[words(text) for text in quoted_texts(step_text)],
     )
 
@@ -286,7 +292,7 @@ _VALUE_PATTERNS = [
 ]
 
 
-def _failed_value(selector: str) -> tuple[str, str] | None:
+def failed_value(selector: str) -> tuple[str, str] | None:
     for attribute, pattern in _VALUE_PATTERNS:
         match = pattern.search(selector)
         if match:
@@ -294,7 +300,7 @@ def _failed_value(selector: str) -> tuple[str, str] | None:
     return None
 
 
-def _selector_values(selector: str) -> list[str]:
+def selector_values(selector: str) -> list[str]:
     values = [match.group(1) for _, pattern in _VALUE_PATTERNS for match in pattern.finditer(selector)]
     values += re.findall(r"[\"']([^\"']+)[\"']", selector)
     return values

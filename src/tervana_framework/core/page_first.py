@@ -1,0 +1,279 @@
+"""The cold path: the live page's own candidates scored against what is known without a fingerprint.
+
+With no remembered element, before the AI provider is asked, every visible control and
+text-bearing element of the whole page (not the prompt's cut) is scored against:
+
+- the page-object name's words, and the role some of them give: title/heading wants an
+  h1-h3, filter an element of the filter panel, breadcrumb one of the breadcrumb trail,
+  message an alert or status text, row/card an element of a repeating row or card,
+  first/second/third/last a position among look-alikes, checkbox/link/button/field a kind;
+- the failed selector's words and how close its id, name or class is to the candidate's;
+- the texts the step quotes: the element's own text, or its row's or card's.
+
+A candidate is chosen only when it is a clear winner: above a floor and ahead of every other
+candidate that is not its own wrapper or content by a lead. Otherwise the AI provider is asked,
+as it always was. Whatever is chosen still goes through the heal guard.
+"""
+
+import re
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from playwright.sync_api import Error as PlaywrightError
+
+from .element_memory import fingerprint as fingerprint_js
+from .element_memory import fingerprint_of
+from .healing_events import PAGE
+from .healing_sources import Candidate, HealRequest
+from .providers.local.scoring import (GENERATED_ID, best_found, closeness, failed_value, match_any,
+                                     selector_values)
+from .vocabulary import NOISE_WORDS, SOFT_WORDS, fold, quoted_texts, words
+
+FLOOR = 3.5  # the least score a winner needs
+ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it
+LEAD = 1.5   # how far it must lead the next candidate that is not its wrapper or content
+
+# Raw words of a page-object name that say what kind of element it is, or where.
+_HEADING = {"title", "titulo", "heading", "headline", "encabezado", "h1", "h2", "h3"}
+_FILTER = {"filter", "filters", "filtro", "filtros", "facet", "facets"}
+_BREADCRUMB = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
+_MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash", "toast", "notification",
+            "indicator", "badge", "status", "aviso"}
+_ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
+_POSITIONS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
+              "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
+_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check", "toggle": "check",
+          "link": "link", "lnk": "link", "enlace": "link", "button": "click", "btn": "click", "boton": "click",
+          "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
+          "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
+_ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
+_MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "success", "status",
+                  "notification", "messages", "errorlist", "warning", "info", "callout"}
+_MESSAGE_ROLES = {"alert", "status", "log", "alertdialog"}
+
+# The candidate's own fields, under the names the local provider weighs them by, and how telling a
+# word is around it.
+_OWN_FIELDS = {"id": "id", "data-testid": "test_id", "name": "name", "aria-label": "aria_label",
+               "label": "label", "text": "text", "value": "value", "placeholder": "placeholder",
+               "title": "title", "alt": "alt", "class": "classes", "href": "href"}
+_AROUND_WEIGHTS = {"before": 1.5, "item": 1.5, "region": 1.0}
+_OWN_EVIDENCE = 2.0      # some word must be found this strongly on the candidate itself
+_MISSING_WORD = 1.5      # taken off for each name word found nowhere on or around it
+_SELECTOR_SHARE = 0.5    # the failed selector's words count half: they may be outdated
+_ROLE_FIT = 1.5
+_KIND_FIT = 1.0
+_HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often than a lower heading
+_POSITION_FIT = 2.0
+_QUOTED_OWN, _QUOTED_ITEM = 3.0, 2.5
+_SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
+_DESCRIBE_JS = ("() => {%s%s\nconst found = pageFirst.candidates();\nconst index = new Map(found.map((el, i) => [el, i]));"
+                "\nreturn found.map((el) => pageFirst.describe(el, index));\n}") % (fingerprint_js._DESCRIBE, _SOURCE)
+# The element memory's selector forms, for the same candidates.
+_SELECTORS_JS = ("(position) => {%s%s%s\nconst found = pageFirst.candidates()[position];"
+                 "\nreturn found ? selectorsFor(found) : [];\n}") % (
+    fingerprint_js._DESCRIBE, fingerprint_js._SELECTORS, _SOURCE)
+
+
+@dataclass
+class Wanted:
+    """What the name, the failed selector and the step say about the element."""
+    words: list[str]                        # identity words of the name (canonical)
+    selector_words: list[str]
+    roles: set[str]                         # heading, filter, breadcrumb, message, row
+    position: int | None                    # 0 first, 1 second, -1 last
+    kinds: set[str] | None                  # the kinds the action or the name allows; None: any
+    link: bool                              # the name says link
+    failed: tuple[str, str] | None          # (attribute, value) the failed selector relied on
+    quoted: list[list[str]] = field(default_factory=list)
+
+
+@dataclass
+class Scored:
+    score: float
+    position: int   # among the page's candidates, for their selectors
+    owner: int      # the nearest candidate that holds it, or -1
+
+
+def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str) -> Wanted:
+    raw = re.findall(r"[a-z]+|\d+", fold(element_name))
+    kinds = {_KINDS[w] for w in raw if w in _KINDS}
+    control = bool(kinds) or action in _ACTION_KINDS
+    roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW))
+             if marks & set(raw)}
+    if not control and _HEADING & set(raw):
+        roles.add("heading")
+    if not control and _MESSAGE & set(raw):
+        roles.add("message")
+    role_marks = (_FILTER | _BREADCRUMB | _ROW | set(_POSITIONS) | set(_KINDS)
+                  | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
+    kept = " ".join(w for w in raw if w not in role_marks)
+    identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS and not w.isdigit()]
+    allowed = _ACTION_KINDS.get(action)
+    if "check" in kinds:
+        allowed = {"check"}
+    elif allowed is None and kinds:
+        allowed = kinds | ({"click"} if "link" in kinds else set())
+    values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
+    from_selector = [w for w in dict.fromkeys(words(" ".join(values))) if w not in identity and not w.isdigit()]
+    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS), None)
+    return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
+                  failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)])
+
+
+def heal_from_page(request: HealRequest) -> Candidate | None:
+    """The live page's clear winner, with a selector that finds it alone; None leaves it to the AI."""
+    try:
+        described = request.page.evaluate(_DESCRIBE_JS)
+        wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text)
+        winner = clear_winner(rank(described, wanted), FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR)
+        return _candidate(request, winner) if winner is not None else None
+    except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
+        return None
+
+
+def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
+    if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
+        return []  # nothing says which element is wanted
+    families = _family_ranks(described)
+    scored = []
+    for position, candidate in enumerate(described):
+        value = score(candidate, wanted, families[position])
+        if value is not None:
+            scored.append(Scored(value, position, candidate["owner"]))
+    return sorted(scored, key=lambda s: (-s.score, s.position))
+
+
+def clear_winner(ranked: list[Scored], floor: float = FLOOR) -> Scored | None:
+    if not ranked or ranked[0].score < floor:
+        return None
+    best = ranked[0]
+    owners = {s.position: s.owner for s in ranked}
+    for other in ranked[1:]:
+        if best.score - other.score >= LEAD:
+            return best
+        if not _related(best, other, owners):
+            return None
+    return best
+
+
+def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | None:
+    """A candidate's score, or None when it is out of the question."""
+    if wanted.kinds is not None and candidate["kind"] not in wanted.kinds:
+        return None
+    own = {name: words(candidate[key]) for name, key in _OWN_FIELDS.items()}
+    if candidate["id"] and GENERATED_ID.match(candidate["id"]):
+        own["id"] = []
+    around = {name: words(candidate[name]) for name in _AROUND_WEIGHTS}
+    roles = _role_fit(candidate, wanted, own, around)
+    if roles is None:
+        return None
+    total, own_best, missing = roles, 0.0, 0
+    for word in wanted.words:
+        on_it = best_found(word, own)
+        found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
+        own_best = max(own_best, on_it)
+        total += found
+        missing += found == 0.0
+    quoted = _quoted_fit(own, around["item"], wanted)
+    # The name's words must be on the element itself, unless what it is (a filter link) or what
+    # the step quotes ties it to the element and they are found around it.
+    tied = roles > 0 or quoted == _QUOTED_OWN
+    if wanted.words and ((own_best < _OWN_EVIDENCE and not tied) or 2 * missing > len(wanted.words)):
+        return None
+    total -= _MISSING_WORD * missing
+    total += _SELECTOR_SHARE * sum(best_found(word, own) for word in wanted.selector_words)
+    total += 2.0 * _closeness(candidate, wanted.failed)
+    total += quoted
+    total += _position_fit(family, wanted)
+    kind_fit = _KIND_FIT if wanted.kinds is not None else 0.0  # it is of the kind the action needs
+    return total + kind_fit + (0.5 if wanted.link and candidate["kind"] == "link" else 0.0)
+
+
+def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float | None:
+    """What the role words add; None when the candidate lacks a role the name gives it."""
+    total = 0.0
+    marks = set(_plain_words(candidate["region"])) | set(_plain_words(candidate["classes"] + " " + candidate["id"]))
+    for role in wanted.roles:
+        if role == "heading":
+            level = candidate["heading"]
+            fit = _HEADING_FIT.get(level, 1.0) if level else 1.0 if marks & {"title", "heading"} else 0.0
+        elif role == "filter":
+            fit = _ROLE_FIT if marks & _FILTER or any(w == "filter" for w in own["text"]) else 0.0
+        elif role == "breadcrumb":
+            fit = _ROLE_FIT if marks & _BREADCRUMB else 0.0
+        elif role == "message":
+            fit = _ROLE_FIT if candidate["role"] in _MESSAGE_ROLES or marks & _MESSAGE_MARKS else 0.0
+        else:  # row
+            fit = 1.0 if candidate["item_tag"] else 0.0
+        if fit == 0.0:
+            return None
+        total += fit
+    return total
+
+
+def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> float:
+    shown = {w for name in ("text", "label", "aria-label", "value", "title", "alt") for w in own[name]}
+    if any(quoted and set(quoted) <= shown for quoted in wanted.quoted):
+        return _QUOTED_OWN
+    if any(quoted and set(quoted) <= shown | set(item) for quoted in wanted.quoted):
+        return _QUOTED_ITEM
+    return 0.0
+
+
+def _position_fit(family: tuple[int, int], wanted: Wanted) -> float:
+    rank, size = family
+    if wanted.position is None or size < 2:
+        return 0.0
+    wanted_rank = wanted.position if wanted.position >= 0 else size - 1
+    return _POSITION_FIT if rank == wanted_rank else -_POSITION_FIT
+
+
+def _family_ranks(described: list[dict]) -> list[tuple[int, int]]:
+    """Each candidate's place among its look-alikes (same kind, tag, classes, row kind) and their count."""
+    keys = [(c["tag"], c["type"], c["role"], c["kind"], c["item_tag"], c["item_parent"],
+             re.sub(r"\d+", "", c["classes"])) for c in described]
+    counts: dict[tuple, int] = {}
+    ranks = []
+    for key in keys:
+        ranks.append(counts.get(key, 0))
+        counts[key] = ranks[-1] + 1
+    return [(rank, counts[key]) for rank, key in zip(ranks, keys)]
+
+
+def _related(best: Scored, other: Scored, owners: dict[int, int]) -> bool:
+    """A candidate and its wrapper, or its inner text, are one target, not two."""
+    return _holds(best.position, other.position, owners) or _holds(other.position, best.position, owners)
+
+
+def _holds(outer: int, inner: int, owners: dict[int, int]) -> bool:
+    node = owners.get(inner, -1)
+    for _ in range(6):
+        if node == outer:
+            return True
+        if node not in owners:
+            return False
+        node = owners[node]
+    return False
+
+
+def _closeness(candidate: dict, failed: tuple[str, str] | None) -> float:
+    if failed is None:
+        return 0.0
+    attribute, value = failed
+    current = {"class": candidate["classes"], "data-testid": candidate["test_id"],
+               "aria-label": candidate["aria_label"]}.get(attribute, candidate.get(attribute, ""))
+    return closeness(value, current if attribute != "text" or len(current) <= 60 else "")
+
+
+def _plain_words(text: str) -> list[str]:
+    return [w for w in re.findall(r"[a-z]+", fold(text)) if w not in NOISE_WORDS]
+
+
+def _candidate(request: HealRequest, winner: Scored) -> Candidate | None:
+    healer = request.healer
+    for selector in request.page.evaluate(_SELECTORS_JS, winner.position):
+        valid = getattr(healer, "_is_valid_selector", lambda s: True)(selector)
+        if valid and request.page.locator(selector).count() == 1:
+            live = fingerprint_of(request.page.locator(selector))
+            return Candidate(selector, PAGE, live, None, None)
+    return None
