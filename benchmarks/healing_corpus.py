@@ -1,17 +1,23 @@
-"""Runs the broken-selector corpus through the real element locator and healing manager in
-headless Chromium, with the offline healer (AI_PROVIDER=local), and prints per half and mode:
-healed correctly, given up correctly, wrong element, and the median heal time (the locate call
-less its wait for the broken selector) and median time of one answer of the local provider.
+"""Runs the broken-selector corpora through the real element locator and healing manager in
+headless Chromium, with the offline healer (AI_PROVIDER=local), and prints per corpus, half and
+mode: healed correctly, removals given up, wrong element, the median and 90th percentile heal time
+(the locate call less its wait for the broken selector) and the median time of one answer of the
+local provider; then every wrong case.
 
-    .venv/bin/python benchmarks/healing_corpus.py            # both halves, both modes
-    .venv/bin/python benchmarks/healing_corpus.py --half development --verbose
-    .venv/bin/python benchmarks/healing_corpus.py --check    # the corpus' own consistency
+Corpora: generated (cases/, written by generate.py, halves in split.json), unseen (unseen/, the
+hand-written cases of unseen.py, only ever measured) and real (real/: pages captured from real
+releases of open-source web apps, cases written by hand for each app, halves in real/split.json).
+
+    .venv/bin/python benchmarks/healing_corpus.py            # every corpus, both halves and modes
+    .venv/bin/python benchmarks/healing_corpus.py --corpus real --half development --verbose
+    .venv/bin/python benchmarks/healing_corpus.py --check    # the corpora's own consistency
 
 cold: the locator has no element memory; only the after page is seen.
 warm: the locator first finds the element on the before page, so the element memory holds its
 fingerprint, then the after page breaks the selector.
 A heal is correct when the selector it gives resolves to the element marked data-heal-target in
-the after page; the mark is removed (and the element kept by reference) before the page is
+the after page (in the real corpus the mark holds the ids of the cases whose target it is, as
+pages are shared); every mark is removed (and the element kept by reference) before the page is
 healed. The development half is for tuning; the held-out half is only measured.
 """
 
@@ -29,13 +35,16 @@ from pathlib import Path
 from playwright.sync_api import sync_playwright
 
 CORPUS = Path(__file__).parent / "healing_corpus"
+REAL = CORPUS / "real"
+CORPORA = ["generated", "unseen", "real"]
 TIMEOUT_MS = 400  # the wait for the broken selector, taken off the measured time
-STRIP_MARK = """() => {
-    const target = document.querySelector('[data-heal-target]');
+STRIP_MARK = """mark => {
+    const target = document.querySelector(mark ? `[data-heal-target~="${mark}"]` : '[data-heal-target]');
     window.__healTarget = target;
-    if (target) target.removeAttribute('data-heal-target');
+    document.querySelectorAll('[data-heal-target]').forEach(e => e.removeAttribute('data-heal-target'));
     return !!target;
 }"""
+CLEAR_MARKS = "() => document.querySelectorAll('[data-heal-target]').forEach(e => e.removeAttribute('data-heal-target'))"
 IS_TARGET = "element => element === window.__healTarget"
 
 
@@ -61,12 +70,32 @@ class ProviderClock:
         return taken
 
 
-def load_cases(half: str) -> list[dict]:
-    """The cases of one half, of both ("all"), or of the hand-written unseen set."""
-    if half == "unseen":
+def load_cases(half: str, corpus: str = "generated") -> list[dict]:
+    """The cases of one half of a corpus, or of both ("all"); the unseen set has no halves."""
+    if half == "unseen" or corpus == "unseen":
         return _read(CORPUS / "unseen", sorted(path.name for path in (CORPUS / "unseen").iterdir()))
+    if corpus == "real":
+        return load_real(half)
     split = json.loads((CORPUS / "split.json").read_text(encoding="utf-8"))
     return _read(CORPUS / "cases", split["development"] + split["held_out"] if half == "all" else split[half])
+
+
+def load_real(half: str) -> list[dict]:
+    """Cases of the real-release corpus: pages are shared, the mark names the case."""
+    split = json.loads((REAL / "split.json").read_text(encoding="utf-8"))
+    wanted = set(split["development"] + split["held_out"] if half == "all" else split[half])
+    pages: dict[str, str] = {}
+
+    def page(name):
+        if name not in pages:
+            pages[name] = (REAL / "pages" / f"{name}.html").read_text(encoding="utf-8")
+        return pages[name]
+
+    cases = []
+    for case in json.loads((REAL / "cases.json").read_text(encoding="utf-8")):
+        if case["id"] in wanted:
+            cases.append(dict(case, before=page(case["before"]), after=page(case["after"]), mark=case["id"]))
+    return cases
 
 
 def _read(root: Path, names: list[str]) -> list[dict]:
@@ -81,16 +110,30 @@ def _read(root: Path, names: list[str]) -> list[dict]:
 
 
 class Site:
-    """Serves one page at a fixed address of the case, so before and after share the URL."""
+    """Serves one page at a fixed address of the case, so before and after share the URL, and the
+    style sheets captured with the real releases' pages; anything else is not found."""
 
     def __init__(self, context):
         self.html = ""
-        context.route("http://corpus.test/**", lambda route: route.fulfill(
-            status=200, content_type="text/html; charset=utf-8", body=self.html))
+        self.path = ""
+        context.route("**/*", self._answer)
 
-    def show(self, page, case_id: str, html: str) -> None:
-        self.html = html
+    def _answer(self, route) -> None:
+        url = route.request.url
+        if url.startswith("http://corpus.test/_assets/"):
+            asset = REAL / "assets" / Path(url.split("?")[0]).name
+            if asset.is_file():
+                return route.fulfill(status=200, content_type="text/css", body=asset.read_bytes())
+        elif url.split("?")[0] == f"http://corpus.test/{self.path}/":
+            return route.fulfill(status=200, content_type="text/html; charset=utf-8", body=self.html)
+        return route.fulfill(status=404, body="")
+
+    def show(self, page, case_id: str, html: str, marked: bool = False) -> None:
+        """marked: the after page, whose mark STRIP_MARK takes; any other page loses its marks."""
+        self.html, self.path = html, case_id
         page.goto(f"http://corpus.test/{case_id}/")
+        if not marked and "data-heal-target" in html:
+            page.evaluate(CLEAR_MARKS)
 
 
 def make_locator(page, case, memory_path):
@@ -129,8 +172,8 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float,
         if mode == "warm":
             site.show(page, case["id"], case["before"])
             make_locator(page, case, memory_path).locate(name, case["action"])
-        site.show(page, case["id"], case["after"])
-        page.evaluate(STRIP_MARK)
+        site.show(page, case["id"], case["after"], marked=True)
+        page.evaluate(STRIP_MARK, case.get("mark", ""))
         locator = make_locator(page, case, memory_path)
         locator.set_healing_context(step_text=case["step"], scenario_name="Corpus", feature_name="Healing")
         started = time.perf_counter()
@@ -158,10 +201,11 @@ def check(browser, cases) -> int:
     for case in cases:
         site.show(page, case["id"], case["before"])
         before = page.locator(case["failed_selector"]).count()
-        site.show(page, case["id"], case["after"])
+        site.show(page, case["id"], case["after"], marked=True)
         after = page.locator(case["failed_selector"]).count()
-        marks = page.locator("[data-heal-target]").count()
-        visible = marks == 1 and page.locator("[data-heal-target]").is_visible()
+        mark = f'[data-heal-target~="{case["mark"]}"]' if case.get("mark") else "[data-heal-target]"
+        marks = page.locator(mark).count()
+        visible = marks == 1 and page.locator(mark).is_visible()
         if before != 1 or after != 0 or marks != int(case["exists"]) or (case["exists"] and not visible):
             problems += 1
             print(f"{case['id']}: before {before}, after {after}, marks {marks}, visible {visible}")
@@ -170,16 +214,29 @@ def check(browser, cases) -> int:
     return problems
 
 
-def report(half: str, mode: str, results: list[tuple[dict, str, float]], answers: list[float]) -> None:
+HEADER = ("| corpus    | half        | mode | cases | healed correctly  | given up (removals) | wrong element     "
+          "| heal ms | p90 ms  | answer ms |\n"
+          "|-----------|-------------|------|-------|-------------------|---------------------|-------------------"
+          "|---------|---------|-----------|")
+
+
+def report(corpus: str, half: str, mode: str, results: list[tuple[dict, str, float, str]],
+           answers: list[float]) -> None:
     existing = [r for r in results if r[0]["exists"]]
     removed = [r for r in results if not r[0]["exists"]]
     healed = sum(1 for r in existing if r[1] == "healed")
     gave_up = sum(1 for r in removed if r[1] == "gave-up")
     wrong = sum(1 for r in results if r[1] == "wrong")
     times = [r[2] * 1000 for r in results]
-    print(f"| {half:<11} | {mode:<4} | {len(results):>5} | {_share(healed, len(existing)):<17} "
+    print(f"| {corpus:<9} | {half:<11} | {mode:<4} | {len(results):>5} | {_share(healed, len(existing)):<17} "
           f"| {_share(gave_up, len(removed)):<19} | {_share(wrong, len(results)):<17} "
-          f"| {statistics.median(times):7.1f} | {statistics.median(answers) * 1000 if answers else 0:9.1f} |")
+          f"| {statistics.median(times):7.1f} | {_p90(times):7.1f} "
+          f"| {statistics.median(answers) * 1000 if answers else 0:9.1f} |")
+
+
+def _p90(values: list[float]) -> float:
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(0.9 * len(ordered)))] if ordered else 0.0
 
 
 def _share(count: int, total: int) -> str:
@@ -188,14 +245,26 @@ def _share(count: int, total: int) -> str:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--corpus", choices=CORPORA + ["all"], default="all")
     parser.add_argument("--half", choices=["development", "held_out", "both", "unseen", "all"], default="both",
-                        help="unseen: the hand-written cases of unseen.py, only ever measured")
+                        help="unseen: the hand-written cases of unseen.py, only ever measured (as --corpus unseen); "
+                             "the unseen corpus has no halves and runs unless one half is asked for")
     parser.add_argument("--mode", choices=["cold", "warm", "both"], default="both")
-    parser.add_argument("--check", action="store_true", help="check the corpus instead of healing it")
+    parser.add_argument("--check", action="store_true", help="check the corpora instead of healing them")
     parser.add_argument("--verbose", action="store_true", help="print every case that was not right")
     args = parser.parse_args()
     os.environ.update(AI_PROVIDER="local", SELF_HEALING_ENABLED="true", SELF_HEALING_LOG_SUGGESTIONS="false")
+    corpora = CORPORA if args.corpus == "all" else [args.corpus]
+    if args.half == "unseen":
+        corpora, args.half = ["unseen"], "all"
     halves = ["development", "held_out"] if args.half == "both" else [args.half]
+    runs = []  # (corpus, half)
+    for corpus in corpora:
+        if corpus == "unseen":
+            if args.half in ("both", "all"):
+                runs.append((corpus, "all"))
+        else:
+            runs.extend((corpus, half) for half in halves)
     modes = ["cold", "warm"] if args.mode == "both" else [args.mode]
     if "warm" in modes and not warm_available():
         print("warm mode needs the locator's element memory; it is not in this build: cold only")
@@ -205,26 +274,31 @@ def main() -> int:
         browser = playwright.chromium.launch(executable_path=executable, headless=True)
         try:
             if args.check:
-                return int(check(browser, load_cases("all") + load_cases("unseen")) > 0)
+                every = [case for corpus in corpora for case in load_cases("all", corpus)]
+                return int(check(browser, every) > 0)
             rows = []
             clock = ProviderClock()
-            for half in halves:
-                cases = load_cases(half)
+            for corpus, half in runs:
+                cases = load_cases(half, corpus)
                 for mode in modes:
                     results = []
                     for case in cases:
                         with _quiet():
                             outcome, seconds, how = run_case(browser, case, mode, Path(workdir))
-                        results.append((case, outcome, seconds))
+                        results.append((case, outcome, seconds, how))
                         if args.verbose and outcome in ("wrong", "missed"):
-                            print(f"  {mode} {outcome:<6} {case['id']}  {case['failed_selector']}  ({how})")
-                    rows.append((half, mode, results, clock.take()))
-            print("| half        | mode | cases | healed correctly  | given up (removals) | wrong element     "
-                  "| heal ms | answer ms |")
-            print("|-------------|------|-------|-------------------|---------------------|-------------------"
-                  "|---------|-----------|")
+                            print(f"  {corpus} {mode} {outcome:<6} {case['id']}  {case['failed_selector']}  ({how})")
+                    rows.append((corpus, half, mode, results, clock.take()))
+            print(HEADER)
             for row in rows:
                 report(*row)
+            wrong = [(corpus, half, mode, r) for corpus, half, mode, results, _ in rows for r in results
+                     if r[1] == "wrong"]
+            print(f"\nwrong elements: {len(wrong)}")
+            for corpus, half, mode, (case, _, _, how) in wrong:
+                kind = "removed" if not case["exists"] else "exists"
+                print(f"  {corpus} {half} {mode} {case['id']} ({kind}) {case['failed_selector']!r} "
+                      f"step {case['step']!r} -> {how}")
         finally:
             browser.close()
     return 0

@@ -1,0 +1,188 @@
+"""Captures rendered pages of real releases of open-source web apps for the real-release corpus.
+
+Each release runs from its own throw-away venv outside the repo (made by install.sh), on
+loopback with the demo data of apps/, and headless Chromium saves every page after it has
+rendered: scripts are dropped (the DOM they built is kept), the style sheets are gathered into one
+shared file under assets/ so that visibility and layout stay as the release drew them.
+
+    .venv/bin/python benchmarks/healing_corpus/real/capture.py flask-admin 1.6.1 2.0.2 2.2.1
+    .venv/bin/python benchmarks/healing_corpus/real/capture.py --variant=pruned flask-admin 2.0.2 2.2.1
+
+Not run by CI: the benchmark reads only the captured pages and cases.json.
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+from pathlib import Path
+
+from playwright.sync_api import sync_playwright
+
+HERE = Path(__file__).parent
+APPS = HERE / "apps"
+PAGES = HERE / "pages"
+ASSETS = HERE / "assets"
+VENVS = Path(os.getenv("CORPUS_VENVS", "/tmp/corpus-apps"))
+
+GATHER = """() => {
+    const sheets = [];
+    for (const sheet of document.styleSheets) {
+        if (sheet.disabled) continue;
+        const rules = [];
+        try { for (const rule of sheet.cssRules) rules.push(rule.cssText); } catch (error) {}
+        const media = sheet.media && sheet.media.mediaText;
+        sheets.push(media && media !== 'all' ? '@media ' + media + ' {' + rules.join(' ') + '}' : rules.join('\\n'));
+    }
+    document.querySelectorAll('script, style, link[rel~="stylesheet"], link[rel~="preload"], '
+        + 'link[rel~="modulepreload"], link[rel~="icon"], link[rel~="manifest"]').forEach(e => e.remove());
+    document.querySelectorAll('[nonce]').forEach(e => e.removeAttribute('nonce'));
+    return sheets;
+}"""
+
+# app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path),
+# and an optional login (path, fields, submit selector)
+APP_SPECS = {
+    "flask-admin": {
+        "venv": "fa",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "flask_admin_demo.py"), str(port)],
+        "pages": {
+            "home": "/admin/",
+            "customers": "/admin/customer/",
+            "customer-edit": "/admin/customer/edit/?id=2",
+            "customer-new": "/admin/customer/new/",
+            "customer-details": "/admin/customer/details/?id=1",
+            "products": "/admin/product/",
+            "orders": "/admin/order/",
+            "order-edit": "/admin/order/edit/?id=3",
+        },
+        "pruned_pages": {"customers": "/admin/customer/", "products": "/admin/product/", "orders": "/admin/order/"},
+    },
+    "drf": {
+        "venv": "drf",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "drf_demo.py"), str(port), str(work)],
+        "login": ("/api-auth/login/", {"#id_username": "admin", "#id_password": "demo-pass-123"}, "[type=submit]"),
+        "pages": {
+            "root": "/api/",
+            "books": "/api/books/",
+            "book": "/api/books/2/",
+            "authors": "/api/authors/",
+            "author": "/api/authors/1/",
+            "books-filtered": "/api/books/?genre=classic&ordering=-published",
+        },
+        "pruned_pages": {"books": "/api/books/", "author": "/api/authors/1/"},
+    },
+    "wagtail": {
+        "venv": "wt",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "wagtail_demo.py"), str(port), str(work)],
+        "login": ("/admin/login/", {"#id_username": "admin", "#id_password": "demo-pass-123"}, "[type=submit]"),
+        "pages": {
+            "dashboard": "/admin/",
+            "explorer": "/admin/pages/3/",
+            "page-edit": "/admin/pages/4/edit/",
+            "users": "/admin/users/",
+            "user-edit": "/admin/users/2/",
+            "sites": "/admin/sites/",
+            "search": "/admin/pages/search/?q=news",
+            "page-delete": "/admin/pages/5/delete/",
+        },
+        "pruned_pages": {"explorer": "/admin/pages/3/", "users": "/admin/users/"},
+    },
+    "mkdocs-material": {
+        "venv": "mk",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "mkdocs_demo.py"), str(port), str(work)],
+        "pages": {
+            "home": "/",
+            "guide": "/guide/install/",
+            "reference": "/reference/api/",
+            "configure": "/guide/configure/",
+            "search": "/?q=install",
+        },
+        "pruned_pages": {"home": "/", "guide": "/guide/install/"},
+    },
+}
+
+
+def wait_up(url: str, seconds: float = 120) -> None:
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            urllib.request.urlopen(url, timeout=2)
+            return
+        except urllib.error.HTTPError:
+            return
+        except Exception:
+            time.sleep(0.5)
+    raise RuntimeError(f"{url} never came up")
+
+
+def save(page, name: str) -> int:
+    links = []
+    ASSETS.mkdir(exist_ok=True)
+    for css in page.evaluate(GATHER):
+        if not css.strip():
+            continue
+        digest = hashlib.sha1(css.encode()).hexdigest()[:12]
+        (ASSETS / f"{digest}.css").write_text(css, encoding="utf-8")
+        links.append(f'<link rel="stylesheet" href="/_assets/{digest}.css">')
+    html = page.content().replace("</head>", "".join(links) + "</head>", 1)
+    PAGES.mkdir(exist_ok=True)
+    (PAGES / f"{name}.html").write_text(html, encoding="utf-8")
+    return len(html)
+
+
+def capture(app: str, version: str, browser, variant: str = "") -> None:
+    """variant "pruned": the demo data less a few records, for the cases whose row is gone."""
+    spec = APP_SPECS[app]
+    venv = VENVS / f"{spec['venv']}-{version}"
+    port = int(os.getenv("CORPUS_PORT", "48765"))  # one address for every release: pages name it
+    work = Path(tempfile.mkdtemp(prefix=f"{app}-{version}-"))
+    log = open(work / "server.log", "w")
+    env = dict(os.environ, CORPUS_VARIANT=variant)
+    server = subprocess.Popen(spec["serve"](port, venv, work), stdout=log, stderr=subprocess.STDOUT, cwd=work, env=env)
+    base = f"http://127.0.0.1:{port}"
+    try:
+        wait_up(base + "/")
+        context = browser.new_context(viewport={"width": 1280, "height": 900}, locale="en-US",
+                                      timezone_id="UTC")
+        page = context.new_page()
+        if "login" in spec:
+            path, fields, submit = spec["login"]
+            page.goto(base + path)
+            for selector, value in fields.items():
+                page.fill(selector, value)
+            page.click(submit)
+            page.wait_for_load_state("networkidle")
+        pages = spec.get(f"{variant}_pages", {}) if variant else spec["pages"]
+        for name, path in pages.items():
+            page.goto(base + path)
+            page.wait_for_load_state("networkidle")
+            page.wait_for_timeout(300)
+            size = save(page, f"{app}-{version}-{variant + '-' if variant else ''}{name}")
+            print(f"{app} {version} {name}: {size} chars")
+        context.close()
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+        log.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main() -> None:
+    variant = ""
+    if sys.argv[1].startswith("--variant="):
+        variant = sys.argv.pop(1).split("=", 1)[1]
+    app, versions = sys.argv[1], sys.argv[2:]
+    executable = os.getenv("BROWSER_EXECUTABLE") or shutil.which("chromium")
+    with sync_playwright() as playwright:
+        browser = playwright.chromium.launch(executable_path=executable, headless=True)
+        for version in versions:
+            capture(app, version, browser, variant)
+        browser.close()
+
+
+if __name__ == "__main__":
+    main()

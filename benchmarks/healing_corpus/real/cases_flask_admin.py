@@ -1,0 +1,115 @@
+"""Flask-Admin back office (bookshop demo of apps/flask_admin_demo.py): page objects and steps as a
+QA engineer wrote them against 1.6.1 (Bootstrap 3 templates), healed on 2.0.2 and 2.2.1
+(Bootstrap 4). "pruned": the same release with a customer (Carla), a product (Neuromancer) and
+orders 2-4 deleted from the demo data, for steps whose row is gone."""
+
+OLD = "flask-admin-1.6.1"
+PAIRS = {"a": ("flask-admin-1.6.1", "flask-admin-2.0.2"), "b": ("flask-admin-1.6.1", "flask-admin-2.2.1")}
+
+
+def case(pair, page, po, element, selector, action, step, target=None, value="", after_page=None, notes=""):
+    old, new = PAIRS[pair]
+    return {"id": f"fa-{pair}-{page}-{element}".replace("_", "-"), "app": "flask-admin",
+            "pair": f"{old.split('-')[-1]}->{new.split('-')[-1]}",
+            "before": f"{old}-{page}", "after": f"{new}-{after_page or page}", "page": po, "element": element,
+            "failed_selector": selector, "action": action, "value": value, "step": step, "target": target,
+            "family": "real-release", "lang": "en", "notes": notes}
+
+
+CASES = [
+    # customer list
+    case("a", "customers", "CustomerListPage", "search_box", "input[type='search']", "fill",
+         'When I search customers for "Lisbon"', "input[name=search]", "Lisbon"),
+    case("b", "customers", "CustomerListPage", "search_input", "//input[@placeholder='Search: name, email']", "fill",
+         'When I search customers for "ana@example.org"', "input[name=search]", "ana@example.org"),
+    case("a", "customers", "CustomerListPage", "create_tab",
+         "a[href='/admin/customer/new/?url=%2Fadmin%2Fcustomer%2F']", "click",
+         'When I click "Create" on the customer list', "a[title='Create New Record']"),
+    case("a", "customers", "CustomerListPage", "delete_customer_button",
+         "//tr[td[contains(., 'bruno@example.org')]]//button[@title='Delete record']", "click",
+         'When I delete the customer "Bruno"', "tr:has-text('bruno@example.org') button[title='Delete Record']"),
+    case("b", "customers", "CustomerListPage", "delete_button",
+         "//td[normalize-space()='Greta']/..//button[@title='Delete record']", "click",
+         'When I delete the customer "Greta"', "tr:has-text('greta@example.org') button[title='Delete Record']"),
+    case("a", "customers", "CustomerListPage", "list_tab", ".nav-tabs li.active a", "text",
+         'Then the customer list tab says "List (7)"', "a.nav-link.active:has-text('List (7)')"),
+    case("b", "customers", "CustomerListPage", "record_count_tab", "ul.actions-nav > li.active > a", "text",
+         'Then the list shows "List (7)" customers', "a.nav-link.active:has-text('List (7)')"),
+    case("a", "customers", "CustomerListPage", "sort_by_name", "//a[@href='/admin/customer/?sort=0']", "click",
+         "When I sort the customers by name", "a[title='Sort by Name']"),
+    case("b", "customers", "CustomerListPage", "email_column_header", "a[href='/admin/customer/?sort=1']", "click",
+         "When I sort the customers by email", "a[title='Sort by Email']"),
+    case("a", "customers", "CustomerListPage", "with_selected_menu", "a.btn.dropdown-toggle", "click",
+         'When I open the "With selected" menu', "a.dropdown-toggle:has-text('With selected')"),
+    case("a", "customers", "CustomerListPage", "navbar_products_link",
+         "//ul[@class='nav navbar-nav']/li/a[text()='Product']", "click",
+         'When I go to "Product" in the menu', "#admin-navbar-collapse a[href='/admin/product/']"),
+    case("b", "customers", "CustomerListPage", "home_link", "//ul[@class='nav navbar-nav']/li[1]/a", "click",
+         "When I go to the admin home", "#admin-navbar-collapse a[href='/admin/']"),
+    case("a", "customers", "CustomerListPage", "delete_carla_button",
+         "//tr[td[contains(., 'carla@example.org')]]//button[@title='Delete record']", "click",
+         'When I delete the customer "Carla"', after_page="pruned-customers",
+         notes="the row is gone; the other rows keep their delete buttons"),
+    case("b", "customers", "CustomerListPage", "edit_customer_link",
+         "a[href='/admin/customer/edit/?id=3&url=%2Fadmin%2Fcustomer%2F']", "click",
+         'When I edit the customer "Carla"', after_page="pruned-customers", notes="the row is gone"),
+    case("a", "customers", "CustomerListPage", "view_customer_link",
+         "//tr[td[contains(., 'carla@example.org')]]//a[@title='View Record']", "click",
+         'When I open the details of customer "Carla"', after_page="pruned-customers",
+         notes="the row is gone; XPath written by text, the release still has View Record links"),
+    # product list
+    case("a", "products", "ProductListPage", "search_field", "//input[@placeholder='Search: title']", "fill",
+         'When I search products for "Dune"', "input[name=search]", "Dune"),
+    case("b", "products", "ProductListPage", "search_box", "form[role=search] input[type=search]", "fill",
+         'When I search products for "Emma"', "input[name=search]", "Emma"),
+    case("a", "products", "ProductListPage", "price_sort_link", "//a[@href='/admin/product/?sort=2']", "click",
+         "When I sort the products by price", "a[title='Sort by Price']"),
+    case("a", "products", "ProductListPage", "delete_product_button",
+         "//tr[td[contains(., 'Rebecca')]]//button[@title='Delete record']", "click",
+         'When I delete the product "Rebecca"', "tr:has-text('Rebecca') button[title='Delete Record']"),
+    case("b", "products", "ProductListPage", "add_filter_dropdown", "ul.actions-nav > li.dropdown:nth-child(3) > a", "click",
+         "When I open the filter menu", "a.dropdown-toggle:has-text('Add Filter')",
+         ),
+    case("a", "products", "ProductListPage", "delete_neuromancer_button",
+         "//tr[td[contains(., 'Neuromancer')]]//button[@title='Delete record']", "click",
+         'When I delete the product "Neuromancer"', after_page="pruned-products", notes="the row is gone"),
+    case("b", "products", "ProductListPage", "edit_product_link",
+         "a[href='/admin/product/edit/?id=3&url=%2Fadmin%2Fproduct%2F']", "click",
+         'When I edit the product "Neuromancer"', after_page="pruned-products", notes="the row is gone"),
+    # orders
+    case("a", "orders", "OrderListPage", "create_order_tab", "a[href='/admin/order/new/?url=%2Fadmin%2Forder%2F']",
+         "click", "When I create a new order", "a[title='Create New Record']"),
+    case("b", "orders", "OrderListPage", "view_order_link",
+         "a[href='/admin/order/details/?id=4&url=%2Fadmin%2Forder%2F']", "click", "When I open order 4",
+         after_page="pruned-orders", notes="order 4 is gone"),
+    case("a", "orders", "OrderListPage", "status_sort_link", "//a[@href='/admin/order/?sort=4']", "click",
+         "When I sort the orders by status", "a[title='Sort by Status']"),
+    case("a", "orders", "OrderListPage", "delete_order_button",
+         "//tr[td[normalize-space()='Neuromancer']]//button[@title='Delete record']", "click",
+         'When I delete the order for "Neuromancer"', after_page="pruned-orders", notes="the order is gone"),
+    # customer edit form
+    case("a", "customer-edit", "CustomerEditPage", "save_and_continue_button",
+         "input.btn-default[name='_continue_editing']", "click", 'When I click "Save and Continue Editing"',
+         "input[name='_continue_editing']"),
+    case("b", "customer-edit", "CustomerEditPage", "save_and_add_another_button",
+         "input.btn.btn-default[value='Save and Add Another']", "click", 'When I click "Save and Add Another"',
+         "input[name='_add_another']"),
+    case("a", "customer-edit", "CustomerEditPage", "city_label", "label.control-label[for='city']", "text",
+         'Then the field label "City" is shown', "label[for='city']"),
+    case("b", "customer-edit", "CustomerEditPage", "active_checkbox", "input.form-control[type='checkbox']", "click",
+         "When I mark the customer as active", "#active"),
+    case("a", "customer-edit", "CustomerEditPage", "edit_tab", "ul.nav-tabs li.active a", "text",
+         'Then the "Edit" tab is selected', "a.nav-link.active:has-text('Edit')"),
+    case("b", "customer-edit", "CustomerEditPage", "details_tab",
+         "a[href='/admin/customer/details/?id=2&url=%2Fadmin%2Fcustomer%2F']", "click",
+         'When I open the "Details" tab', "a.nav-link:has-text('Details')"),
+    # customer details
+    case("a", "customer-details", "CustomerDetailsPage", "edit_tab",
+         "a[href='/admin/customer/edit/?id=1&url=%2Fadmin%2Fcustomer%2F']", "click", 'When I click "Edit"',
+         "a.nav-link:has-text('Edit')"),
+    case("b", "customer-details", "CustomerDetailsPage", "details_tab_active", "li.active > a[href='javascript:void(0)']",
+         "text", 'Then the "Details" tab is selected', "a.nav-link.active:has-text('Details')"),
+    # order edit form
+    case("b", "order-edit", "OrderEditPage", "save_and_continue", "//input[@class='btn btn-default'][@value='Save and Continue Editing']",
+         "click", 'When I click "Save and Continue Editing"', "input[name='_continue_editing']"),
+]

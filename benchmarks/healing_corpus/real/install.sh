@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# One throw-away venv per captured release, outside the repo (CORPUS_VENVS, default /tmp/corpus-apps).
+set -u
+root=${CORPUS_VENVS:-/tmp/corpus-apps}
+mkdir -p "$root"
+mk() {
+    name=$1; shift
+    [ -x "$root/$name/bin/python" ] && return 0
+    python3 -m venv "$root/$name" && "$root/$name/bin/pip" install -q "$@" > "$root/$name.log" 2>&1
+    echo "$name: $?"
+}
+mk fa-1.6.1 "flask-admin==1.6.1" "flask==2.2.5" "werkzeug==2.2.3" "flask-sqlalchemy==3.0.5" "sqlalchemy==1.4.52" "wtforms==3.0.1" &
+mk fa-2.0.2 "flask-admin[sqlalchemy]==2.0.2" "flask>=3" "flask-sqlalchemy>=3.1" "sqlalchemy>=2" &
+mk fa-2.2.1 "flask-admin[sqlalchemy]==2.2.1" &
+mk drf-3.11.2 "djangorestframework==3.11.2" "django==3.2.25" &
+mk drf-3.13.1 "djangorestframework==3.13.1" "django==3.2.25" &
+mk drf-3.16.1 "djangorestframework==3.16.1" "django==5.2.*" &
+mk wt-5.2 "wagtail==5.2.8" &
+mk wt-6.4 "wagtail==6.4.2" &
+mk wt-7.4 "wagtail==7.4.4" &
+mk mk-8.5 "mkdocs-material==8.5.11" "mkdocs==1.4.3" &
+mk mk-9.1 "mkdocs-material==9.1.21" "mkdocs==1.5.3" &
+mk mk-9.6 "mkdocs-material==9.6.23" &
+wait
