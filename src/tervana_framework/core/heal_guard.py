@@ -9,7 +9,8 @@ element and says why it must not be used, or returns None:
   <select>, listbox or combobox; a click must not land on a container of interactive elements;
 - when the element's fingerprint is remembered, the candidate resembles it above a floor;
 - the words that set the wanted element apart (from its page-object name and the selector that
-  failed) are not contradicted by the candidate's own names and texts.
+  failed) are not contradicted by the candidate's own names and texts, unless the step quotes
+  the candidate's own text word for word.
 """
 
 import re
@@ -19,7 +20,8 @@ from rapidfuzz import fuzz
 
 from .element_memory.fingerprint import Fingerprint
 from .element_memory.similarity import similarity
-from .vocabulary import CANONICAL, NEUTRAL_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold
+from .vocabulary import (CANONICAL, NEUTRAL_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold,
+                         quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
@@ -38,11 +40,20 @@ _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "aut
 
 
 def refusal(action: str, element_name: str, failed_selector: str, live: Fingerprint,
-            remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR) -> str | None:
-    """Why the live element must not be used for the action, or None when it may."""
+            remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR,
+            step_text: str = "") -> str | None:
+    """Why the live element must not be used for the action, or None when it may. An element
+    whose own text the step quotes word for word is the one the tester named: its words do not
+    contradict the page-object name's."""
+    quoted = _quoted_by(step_text, live)
     return (_unfit(action, live)
-            or _contradiction(wanted_words(element_name, failed_selector), live, remembered)
+            or (None if quoted else _contradiction(wanted_words(element_name, failed_selector), live, remembered))
             or _unlike(remembered, live, floor))
+
+
+def _quoted_by(step_text: str, live: Fingerprint) -> bool:
+    shown = [_words(text) for text in (live.text, live.label, live.aria_label, live.value) if text]
+    return any(words and words in shown for words in (_words(text) for text in quoted_texts(step_text)))
 
 
 def _unfit(action: str, live: Fingerprint) -> str | None:

@@ -1,5 +1,5 @@
 // The live page's candidates for the page-first cold path, described for scoring in Python:
-// `pageFirst.candidates()` lists the elements in page order, `pageFirst.describe(el, index)`
+// `pageFirst.candidates(containers)` lists the elements in page order, `pageFirst.describe(el, index)`
 // describes one (index maps the candidates to their positions). Read-only: the page is not changed.
 // Runs after the element memory's describe script, whose screenReaderOnly it uses.
 const pageFirst = (() => {
@@ -22,8 +22,10 @@ const pageFirst = (() => {
   const cap = (s, n) => String(s || '').replace(/\s+/g, ' ').trim().slice(0, n);
   const attr = (el, n) => el.getAttribute(n) || '';
 
+  // Visible as Playwright sees it (a box, not hidden by CSS; a transparent element counts) and
+  // not clipped away for screen readers only.
   const visible = (el) => {
-    if (el.checkVisibility && !el.checkVisibility({checkOpacity: true, checkVisibilityCSS: true})) return false;
+    if (el.checkVisibility && !el.checkVisibility({checkVisibilityCSS: true})) return false;
     const box = el.getBoundingClientRect();
     return box.width > 1 && box.height > 1 && !screenReaderOnly(el);
   };
@@ -87,11 +89,13 @@ const pageFirst = (() => {
     return cap(words.filter(Boolean).join(' '), 400);
   };
 
-  const candidates = () => {
+  // containers: for a text to read, the blocks that hold texts (a list, a bar, a panel) too.
+  const candidates = (containers) => {
     const found = [];
     for (const el of document.body.querySelectorAll('*')) {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
-      if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL)) continue;
+      const block = containers && (el.id || el.classList.length) && el.innerText && el.innerText.trim();
+      if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block) continue;
       if (!visible(el)) continue;
       found.push(el);
       if (found.length >= CAP) break;
@@ -123,6 +127,8 @@ const pageFirst = (() => {
       item: item ? cap(item.node.innerText, 300) : '', item_tag: item ? item.node.tagName.toLowerCase() : '',
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
+      block: !kindOf(el) && !headingLevel(el) && !ownText(el),
+      current: !!attr(el, 'aria-current') && attr(el, 'aria-current') !== 'false' || attr(el, 'aria-selected') === 'true',
     };
   };
   return {candidates, describe};
