@@ -69,6 +69,21 @@ def serve(context):
     return state
 
 
+def prune(tables) -> None:
+    """Captured pages no case uses, and style sheets no kept page links, are deleted."""
+    used = {case["before"] for case in tables} | {case["after"] for case in tables}
+    linked = set()
+    for path in PAGES.glob("*.html"):
+        if path.stem not in used:
+            path.unlink()
+            continue
+        html = path.read_text(encoding="utf-8")
+        linked |= {part.split('"', 1)[0] for part in html.split('href="/_assets/')[1:]}
+    for path in ASSETS.glob("*.css"):
+        if path.name not in linked:
+            path.unlink()
+
+
 def main() -> int:
     tables = load_tables()
     executable = os.getenv("BROWSER_EXECUTABLE") or shutil.which("chromium")
@@ -115,6 +130,7 @@ def main() -> int:
              "development": sorted(c["id"] for c in cases if half_of(c["id"]) == "development"),
              "held_out": sorted(c["id"] for c in cases if half_of(c["id"]) == "held_out")}
     (HERE / "split.json").write_text(json.dumps(split, indent=1) + "\n", encoding="utf-8")
+    prune(tables)
     removed = sum(1 for c in cases if not c["exists"])
     print(f"{len(cases)} cases ({removed} removals), {len(split['development'])} development, "
           f"{len(split['held_out'])} held out, {len(problems)} with problems")

@@ -47,6 +47,7 @@ GATHER = """() => {
 # and an optional login (path, fields, submit selector)
 APP_SPECS = {
     "flask-admin": {
+        "port": 48765,
         "venv": "fa",
         "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "flask_admin_demo.py"), str(port)],
         "pages": {
@@ -62,6 +63,7 @@ APP_SPECS = {
         "pruned_pages": {"customers": "/admin/customer/", "products": "/admin/product/", "orders": "/admin/order/"},
     },
     "drf": {
+        "port": 48766,
         "venv": "drf",
         "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "drf_demo.py"), str(port), str(work)],
         "login": ("/api-auth/login/", {"#id_username": "admin", "#id_password": "demo-pass-123"}, "[type=submit]"),
@@ -76,6 +78,7 @@ APP_SPECS = {
         "pruned_pages": {"books": "/api/books/", "author": "/api/authors/1/"},
     },
     "wagtail": {
+        "port": 48767,
         "venv": "wt",
         "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "wagtail_demo.py"), str(port), str(work)],
         "login": ("/admin/login/", {"#id_username": "admin", "#id_password": "demo-pass-123"}, "[type=submit]"),
@@ -84,14 +87,26 @@ APP_SPECS = {
             "explorer": "/admin/pages/3/",
             "page-edit": "/admin/pages/4/edit/",
             "users": "/admin/users/",
-            "user-edit": "/admin/users/2/",
             "sites": "/admin/sites/",
             "search": "/admin/pages/search/?q=news",
-            "page-delete": "/admin/pages/5/delete/",
         },
         "pruned_pages": {"explorer": "/admin/pages/3/", "users": "/admin/users/"},
     },
+    "sphinx-rtd-theme": {
+        "port": 48769,
+        "venv": "sp",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "sphinx_demo.py"), str(port), str(work)],
+        "pages": {
+            "index": "/index.html",
+            "install": "/install.html",
+            "usage": "/usage.html",
+            "api": "/api.html",
+            "search": "/search.html?q=loan",
+        },
+        "pruned_pages": {"index": "/index.html", "usage": "/usage.html"},
+    },
     "mkdocs-material": {
+        "port": 48768,
         "venv": "mk",
         "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "mkdocs_demo.py"), str(port), str(work)],
         "pages": {
@@ -138,7 +153,7 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
     """variant "pruned": the demo data less a few records, for the cases whose row is gone."""
     spec = APP_SPECS[app]
     venv = VENVS / f"{spec['venv']}-{version}"
-    port = int(os.getenv("CORPUS_PORT", "48765"))  # one address for every release: pages name it
+    port = int(os.getenv("CORPUS_PORT", spec["port"]))  # one address for every release: the pages name it
     work = Path(tempfile.mkdtemp(prefix=f"{app}-{version}-"))
     log = open(work / "server.log", "w")
     env = dict(os.environ, CORPUS_VARIANT=variant)

@@ -21,4 +21,7 @@ mk wt-7.4 "wagtail==7.4.4" &
 mk mk-8.5 "mkdocs-material==8.5.11" "mkdocs==1.4.3" &
 mk mk-9.1 "mkdocs-material==9.1.21" "mkdocs==1.5.3" &
 mk mk-9.6 "mkdocs-material==9.6.23" &
+mk sp-1.2 "sphinx-rtd-theme==1.2.2" "sphinx==6.2.1" &
+mk sp-2.0 "sphinx-rtd-theme==2.0.0" "sphinx==7.2.6" &
+mk sp-3.0 "sphinx-rtd-theme==3.0.2" "sphinx==8.1.3" &
 wait

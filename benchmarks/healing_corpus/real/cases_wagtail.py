@@ -1,0 +1,122 @@
+"""Wagtail admin (a town library's news site of apps/wagtail_demo.py, signed in as admin): page
+objects and steps written against 5.2.8 and 6.4.2, healed on 6.4.2 and 7.4.4. "pruned": the same
+release after the news page "Library hours" (5) and the user "carla" (4) were deleted."""
+
+PAIRS = {"a": ("wagtail-5.2", "wagtail-6.4"), "b": ("wagtail-6.4", "wagtail-7.4"), "c": ("wagtail-5.2", "wagtail-7.4")}
+RELEASES = {"5.2": "5.2.8", "6.4": "6.4.2", "7.4": "7.4.4"}
+
+
+def case(pair, page, po, element, selector, action, step, target=None, value="", after_page=None, notes=""):
+    old, new = PAIRS[pair]
+    return {"id": f"wt-{pair}-{page}-{element}".replace("_", "-"), "app": "wagtail",
+            "pair": f"{RELEASES[old.split('-')[-1]]}->{RELEASES[new.split('-')[-1]]}",
+            "before": f"{old}-{page}", "after": f"{new}-{after_page or page}", "page": po, "element": element,
+            "failed_selector": selector, "action": action, "value": value, "step": step, "target": target,
+            "family": "real-release", "lang": "en", "notes": notes}
+
+
+ADD_CHILD = "a.w-header-button[href='/admin/pages/3/add_subpage/']"
+
+CASES = [
+    # page explorer of "News" (/admin/pages/3/)
+    case("a", "explorer", "PageExplorerPage", "add_child_page_button",
+         "//a[contains(@class,'button') and normalize-space()='Add child page']", "click",
+         'When I add a child page to "News"', ADD_CHILD),
+    case("c", "explorer", "PageExplorerPage", "add_child_page",
+         "a.button.bicolor[href='/admin/pages/3/add_subpage/']", "click", "When I add a child page", ADD_CHILD),
+    case("a", "explorer", "PageExplorerPage", "search_pages_field", "input[placeholder='Search pages…']", "fill",
+         'When I search the child pages for "fair"', "#id_q", "fair"),
+    case("a", "explorer", "PageExplorerPage", "search_button", "input.button[type='submit'][value='Search']", "click",
+         "When I press Search", notes="6.x filters as you type: no search button"),
+    case("a", "explorer", "PageExplorerPage", "row_checkbox",
+         "//tr[.//a[normalize-space()='Summer reading club']]//input[@aria-label='Select page']", "click",
+         'When I select the page "Summer reading club"',
+         "tr:has-text('Summer reading club') input.bulk-action-checkbox"),
+    case("c", "explorer", "PageExplorerPage", "first_row_checkbox", "(//input[@aria-label='Select page'])[1]", "click",
+         "When I select the first page in the list", "tbody tr:first-child input.bulk-action-checkbox"),
+    case("b", "explorer", "PageExplorerPage", "sort_by_type", "a[href='/admin/pages/3/?ordering=content_type']", "click",
+         "When I sort the child pages by type", "a[href='/admin/pages/3/?ordering=content_type__model']"),
+    case("b", "explorer", "PageExplorerPage", "status_panel_toggle", "button.w-w-slim-header[aria-label='Toggle status']",
+         "click", "When I open the status side panel", "button.w-side-panel-toggle[aria-label='Toggle status']"),
+    case("b", "explorer", "PageExplorerPage", "history_button", "a.w-w-slim-header[href='/admin/pages/3/history/']",
+         "click", 'When I open the history of "News"', "a.w-side-panel-toggle[href='/admin/pages/3/history/']"),
+    case("a", "explorer", "PageExplorerPage", "breadcrumb_news", "nav[aria-label='Breadcrumb'] a.w-h-full[href='/admin/pages/3/']", "click",
+         'When I click "News" in the breadcrumb', "nav[aria-label='Breadcrumb'] a[href='/admin/pages/3/']"),
+    case("b", "explorer", "PageExplorerPage", "edit_page_link",
+         "//a[@title='Edit this page' and normalize-space()='Library hours']", "click",
+         'When I edit the page "Library hours"', after_page="pruned-explorer", notes="the page was deleted"),
+    case("b", "explorer", "PageExplorerPage", "more_options_button",
+         "button[aria-label=\"More options for 'Library hours'\"]", "click",
+         'When I open the options of the page "Library hours"', after_page="pruned-explorer",
+         notes="the page was deleted; its look-alikes are there"),
+    case("a", "explorer", "PageExplorerPage", "library_hours_checkbox",
+         "//tr[.//a[normalize-space()='Library hours']]//input[@aria-label='Select page']", "click",
+         'When I select the page "Library hours"', after_page="pruned-explorer", notes="the page was deleted"),
+    case("a", "explorer", "PageExplorerPage", "live_status_link", "a.w-status[href='/news/library-hours/']", "click",
+         'When I visit the live page "Library hours"', after_page="pruned-explorer", notes="the page was deleted"),
+    # users (/admin/users/)
+    case("a", "users", "UsersPage", "add_user_button", "a[href='/admin/users/add/']", "click",
+         'When I click "Add a user"', "a[href='/admin/users/new/']"),
+    case("c", "users", "UsersPage", "add_a_user", "//a[contains(@class,'bicolor') and normalize-space()='Add a user']",
+         "click", "When I add a new user", "a[href='/admin/users/new/']"),
+    case("a", "users", "UsersPage", "edit_user_button", "a[aria-label=\"Edit user 'Ana Silva'\"]", "click",
+         'When I edit the user "Ana Silva"', "a[href='/admin/users/edit/2/']"),
+    case("c", "users", "UsersPage", "edit_button",
+         "//tr[.//a[text()='Bruno Costa']]//a[normalize-space()='Edit']", "click", 'When I edit the user "bruno"',
+         "a[href='/admin/users/edit/3/']", notes="7.x: the user's name is the edit link"),
+    case("a", "users", "UsersPage", "delete_user_button", "a[href='/admin/users/4/delete/']", "click",
+         'When I delete the user "carla"', notes="6.x moves Delete into the row's More options menu, hidden until opened"),
+    case("a", "users", "UsersPage", "user_name_link", "td a[href='/admin/users/5/']:not(.button)", "click",
+         'When I open the user "Diego Moreno"', "a[href='/admin/users/edit/5/']"),
+    case("a", "users", "UsersPage", "search_users_box", "input[placeholder='Search users']", "fill",
+         'When I search users for "ana"', "#id_q", "ana"),
+    case("a", "users", "UsersPage", "page_title", "h1#header-title", "text", 'Then the page title is "Users"',
+         "h1:text-is('Users')"),
+    case("a", "users", "UsersPage", "last_login_column", "//th[normalize-space()='Last Login']", "text",
+         'Then the users table has a "Last login" column', "th.last-login"),
+    case("b", "users", "UsersPage", "status_sort_link", "a[title=\"Sort by 'Status' in ascending order.\"]", "click",
+         "When I sort the users by status", "a[href='/admin/users/?ordering=is_active']"),
+    case("b", "users", "UsersPage", "carla_link", "a[href='/admin/users/edit/4/']", "click",
+         'When I open the user "Carla Ruiz"', after_page="pruned-users", notes="the user was deleted"),
+    case("b", "users", "UsersPage", "more_options_menu", "button[aria-label=\"More options for 'carla'\"]", "click",
+         'When I open the options of the user "carla"', after_page="pruned-users", notes="the user was deleted"),
+    case("a", "users", "UsersPage", "edit_carla_button", "a[aria-label=\"Edit user 'Carla Ruiz'\"]", "click",
+         'When I edit the user "Carla Ruiz"', after_page="pruned-users", notes="the user was deleted"),
+    # dashboard
+    case("a", "dashboard", "DashboardPage", "welcome_heading", "h1#header-title", "text",
+         'Then the dashboard welcomes me to "Riverside Library"', "h1.w-h1"),
+    case("c", "dashboard", "DashboardPage", "page_title", "//h1[contains(., 'Welcome to the Riverside Library')]",
+         "text", 'Then the dashboard title shows "Riverside Library"', "h1.w-h1"),
+    # sites
+    case("a", "sites", "SitesPage", "add_site_button", "a.bicolor[href='/admin/sites/new/']", "click",
+         'When I click "Add a site"', "a[href='/admin/sites/new/']"),
+    case("a", "sites", "SitesPage", "site_column_sort", "a[href='/admin/sites/?ordering=hostname']", "click",
+         "When I sort the sites by site name", "a[title^=\"Sort by 'Site'\"]"),
+    case("c", "sites", "SitesPage", "sites_title", "//h1[@id='header-title' and normalize-space()='Sites']", "text",
+         'Then the page title is "Sites"', "h1:text-is('Sites')"),
+    # page search (/admin/pages/search/?q=news)
+    case("a", "search", "PageSearchPage", "search_submit", "//input[@type='submit' and @value='Search']", "click",
+         "When I submit the search", notes="6.x searches as you type: no submit button"),
+    case("c", "search", "PageSearchPage", "search_button", "input.button[value='Search']", "click",
+         "When I press the search button", notes="no submit button after 5.x"),
+    case("a", "search", "PageSearchPage", "result_checkbox", "input[aria-label='Select page']", "click",
+         'When I select the page "News" in the results', "input.bulk-action-checkbox"),
+    case("a", "search", "PageSearchPage", "search_field", "#id_q[placeholder='Search']", "fill",
+         'When I search pages for "hours"', "#id_q", "hours"),
+    case("b", "search", "PageSearchPage", "type_sort_link", "a[href='/admin/pages/search/?q=news&ordering=content_type']",
+         "click", "When I sort the results by type", notes="7.x has no sort by type in page search"),
+    # page editor of "Spring book fair" (/admin/pages/4/edit/)
+    case("b", "page-edit", "PageEditPage", "preview_toggle", "button.w-w-slim-header[aria-label='Toggle preview']",
+         "click", "When I open the preview panel", "button.w-side-panel-toggle[aria-label='Toggle preview']"),
+    case("b", "page-edit", "PageEditPage", "comments_toggle",
+         "//button[contains(@class,'w-w-slim-header') and @aria-label='Toggle comments']", "click",
+         "When I open the comments", "button.w-side-panel-toggle[aria-label='Toggle comments']"),
+    case("b", "page-edit", "PageEditPage", "footer_actions", "nav.footer__container[aria-label='Actions']", "text",
+         'Then the footer offers "Save draft"', "nav.footer__container"),
+    case("b", "page-edit", "PageEditPage", "checks_toggle", "button.w-w-slim-header[aria-label='Toggle checks']",
+         "click", "When I open the content checks", "button.w-side-panel-toggle[aria-label='Toggle checks']"),
+    case("c", "page-edit", "PageEditPage", "history_link", "a.w-w-slim-header[href='/admin/pages/4/history/']", "click",
+         'When I open the history of "Spring book fair"', "a.w-side-panel-toggle[href='/admin/pages/4/history/']"),
+    case("a", "page-edit", "PageEditPage", "unpublish_button", "a.button.action-secondary[href='/admin/pages/4/unpublish/']",
+         "click", "When I unpublish the page", notes="6.x moves Unpublish into the footer's More actions menu, hidden until opened"),
+]
