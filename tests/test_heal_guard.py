@@ -39,6 +39,7 @@ PAGE = """
   <button id="delete-account">Delete account</button>
   <article><h3>Notebook</h3><button class="add">Add to cart</button></article>
 </form>
+<nav><a id="toc-find" href="#find">Catalogue.find(title)</a></nav>
 <table><tr class="row1" id="user-row-7"><td>ana</td><td><button class="delete">Delete</button></td></tr></table>
 """
 
@@ -112,6 +113,16 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
         "card", "zebra-class", "zebra-xpath", "index-in-id", "row-id", "row-number"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
+
+
+@pytest.mark.parametrize("step, refused", [
+    ("When I jump to the find method in the table of contents", True),
+    ('When I jump to "Catalogue.find(title)" in the table of contents', False),  # the tester's own words
+])
+def test_an_element_whose_own_text_the_step_quotes_is_not_contradicted(guard_page, step, refused):
+    found = refusal("click", "find_method_toc", "//a[contains(text(),'Catalogue.find')]",
+                    fingerprint_of(guard_page.locator("#toc-find")), step_text=step)
+    assert (found is not None) is refused, found
 
 
 def test_an_element_unlike_its_remembered_fingerprint_is_refused(guard_page):

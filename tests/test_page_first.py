@@ -46,7 +46,7 @@ def locate(page, name, selector, action, step=""):
     page.set_content(BOOKS)
     healer = NoAnswer()
     pages = PageObjects({"books": PageObject("books", elements={name: selector})})
-    locator = ElementLocator(page, pages, healer=healer, timeout_ms=100)
+    locator = ElementLocator(page, pages, healer=healer, timeout_ms=1000)
     locator.page_first = True
     locator.set_healing_context(step_text=step)
     return locator, healer, locator.locate(f"books.{name}", action)

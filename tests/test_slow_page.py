@@ -5,14 +5,14 @@ import pytest
 from tervana_framework.core.element_locator import ElementLocator
 from tervana_framework.core.page_objects import PageObject, PageObjects
 
-# The login button appears 500 ms after load, a look-alike is there from the start.
+# The login button appears 1.5 s after load, a look-alike is there from the start.
 SLOW_PAGE = """
 <button id="signin">Sign in</button>
 <script>setTimeout(() => {
   const button = document.createElement('button');
   button.id = 'btn-login'; button.textContent = 'Log in';
   document.body.append(button);
-}, 500)</script>
+}, 1500)</script>
 """
 
 
@@ -30,7 +30,7 @@ class PatientHealer:
 
 
 @pytest.mark.parametrize("answer_after_ms, used, healed", [
-    (600, "#btn-login", False),  # the page rendered meanwhile: the selector itself is used
+    (1800, "#btn-login", False),  # the page rendered meanwhile: the selector itself is used
     (0, "#signin", True),        # still missing when the answer comes: the heal is used
 ])
 def test_the_broken_selector_is_tried_once_more_before_a_heal_is_used(page, answer_after_ms, used, healed):

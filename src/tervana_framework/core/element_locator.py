@@ -278,6 +278,7 @@ class ElementLocator:
     def _only_slow(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
         """The selector that failed matches after all: it is used, and nothing is healed."""
         resolution.selector, resolution.source = request.failed_selector, SELECTOR
+        self._found(request.key, self.page.locator(request.failed_selector), remember=True)  # its fingerprint
         if candidate.source == AI:  # the manager must not hand its answer out again from its cache
             getattr(self.healer, "_cache", {}).pop(f"{request.failed_selector}|{_page_url(self.page)}", None)
         self.logger.info("'%s' matches now with '%s': the page was only slow, nothing healed",

@@ -142,7 +142,8 @@ def heal_from_page(request: HealRequest) -> Candidate | None:
         described = request.page.evaluate(_DESCRIBE_JS, containers)
         wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text)
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
-        winner = clear_winner(rank(described, wanted), floor, [c["text"] for c in described])
+        into_controls = wanted.kinds is not None or "tab" in wanted.roles
+        winner = clear_winner(rank(described, wanted), floor, described, into_controls)
         return _candidate(request, winner, containers) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
@@ -167,7 +168,8 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     return sorted(scored, key=lambda s: (-s.score, s.position))
 
 
-def clear_winner(ranked: list[Scored], floor: float = FLOOR, texts: list[str] | None = None) -> Scored | None:
+def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
+                 into_controls: bool = True) -> Scored | None:
     if not ranked or ranked[0].score < floor:
         return None
     best = ranked[0]
@@ -177,12 +179,16 @@ def clear_winner(ranked: list[Scored], floor: float = FLOOR, texts: list[str] | 
             break
         if not _related(best, other, owners):
             return None
-    return _innermost(best, ranked, owners, texts) if texts is not None else best
+    return _innermost(best, ranked, owners, described, into_controls) if described is not None else best
 
 
-def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], texts: list[str]) -> Scored:
-    """A block and the element inside it that shows the same text are one candidate: the element."""
-    inside = [s for s in ranked if s.position > best.position and texts[s.position] == texts[best.position]
+def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], described: list[dict],
+               into_controls: bool) -> Scored:
+    """A block and the element inside it that shows the same text are one candidate: the element;
+    a text to read (a column heading) is not the link inside it, unless the name says control."""
+    text = described[best.position]["text"]
+    inside = [s for s in ranked if s.position > best.position and described[s.position]["text"] == text
+              and (into_controls or not described[s.position]["kind"])
               and _holds(best.position, s.position, owners) and best.score - s.score < LEAD]
     return max(inside, key=lambda s: s.position) if inside else best
 
@@ -198,14 +204,15 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     roles = _role_fit(candidate, wanted, own, around)
     if roles is None:
         return None
-    quoted = _quoted_fit(own, around["item"], wanted)
+    quoted, by_row = _quoted_fit(own, around["item"], wanted)
     total, own_best = roles, 0.0
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = best_found(word, own)
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
-        # unless the step quotes the candidate's text or its row's: then only what it does must be there
-        if found == 0.0 and (not quoted or word in _DOING_WORDS):
-            return None
+        # unless the step quotes a text of its row or card, which then names the thing (the user
+        # "ana"); what the control does must be on the control itself
+        if (found == 0.0 and not by_row) or (word in _DOING_WORDS and on_it == 0.0):
+            return None  # what a control does is said by the control, not by its row's other buttons
         own_best = max(own_best, on_it)
         total += found if found else -_UNSEEN_WORD
     # The name's words must be on the element itself, unless what it is (a filter link) or what
@@ -253,21 +260,22 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
     return total
 
 
-def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> float:
+def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> tuple[float, bool]:
     """The step's quoted texts on the element itself, else in its row or card; a step that quotes
-    several texts ("Home", "Guide" and "About") wants the element that shows them all."""
+    several texts ("Home", "Guide" and "About") wants the element that shows them all. Also says
+    whether it was the row's text."""
     quotes = [set(quoted) for quoted in wanted.quoted if quoted]
     if not quotes:
-        return 0.0
+        return 0.0, False
     shown = {w for name in ("text", "label", "aria-label", "value", "title", "alt") for w in own[name]}
     on_it = sum(quoted <= shown for quoted in quotes)
     if on_it:
         # An element that shows just the quoted texts is more likely meant than a block around them.
         exact = set().union(*quotes) >= set(own["text"]) or any(set(own[name]) == quote for quote in quotes
                                                                   for name in ("label", "aria-label", "value"))
-        return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes)
+        return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes), False
     around = sum(quoted <= shown | set(item) for quoted in quotes)
-    return _QUOTED_ITEM * around / len(quotes)
+    return _QUOTED_ITEM * around / len(quotes), around > 0
 
 
 def _position_fit(family: tuple[int, int], wanted: Wanted) -> float:
