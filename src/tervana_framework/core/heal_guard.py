@@ -52,8 +52,10 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
 
 
 def _quoted_by(step_text: str, live: Fingerprint) -> bool:
-    shown = [_words(text) for text in (live.text, live.label, live.aria_label, live.value) if text]
-    return any(words and words in shown for words in (_words(text) for text in quoted_texts(step_text)))
+    def written(text: str) -> list[str]:  # numbers included: "Address line 1" is not "Address line 2"
+        return re.findall(r"[a-z]+|\d+", fold(text))
+    shown = [written(text) for text in (live.text, live.label, live.aria_label, live.value) if text]
+    return any(words and words in shown for words in (written(text) for text in quoted_texts(step_text)))
 
 
 def _unfit(action: str, live: Fingerprint) -> str | None:

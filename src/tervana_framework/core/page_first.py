@@ -151,10 +151,10 @@ def heal_from_page(request: HealRequest) -> Candidate | None:
 
 def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     # A word of the name that the page shows nowhere was renamed away and tells no candidate apart;
-    # one that says what a control does (next, delete, save ...) is kept: without it, the control
-    # is gone.
+    # one that says what a control does (next, delete, save ...) or a number is kept: without it,
+    # the element is gone.
     shown = {w for c in described for key in (*_OWN_FIELDS.values(), "before") for w in _words(c[key])}
-    kept = [w for w in wanted.words if w in _DOING_WORDS or any(word_match(w, other) for other in shown)]
+    kept = [w for w in wanted.words if w in _DOING_WORDS or w.isdigit() or any(word_match(w, other) for other in shown)]
     if kept:  # none of them shown at all: the element is more likely gone than renamed
         wanted.words = kept
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
