@@ -11,7 +11,6 @@ DEMO = Path(__file__).resolve().parent.parent / "examples" / "demo"
 def test_demo_passes_and_reports_the_healed_login_button(tmp_path):
     result = run_behave(DEMO, {"REPORT_DIR": str(tmp_path), "SELF_HEALING_STORE": str(tmp_path / "healing.sqlite")})
     assert result.returncode == 0, result.output
-    assert "SELF-HEALING ACTIVADO" in result.output
     assert "3 scenarios passed, 0 failed" in result.output
     report = json.loads((tmp_path / "healing_report.json").read_text(encoding="utf-8"))
     healed = [entry for entry in report["healings"] if entry["success"]]

@@ -39,6 +39,8 @@ PAGE = """
   <button id="delete-account">Delete account</button>
   <article><h3>Notebook</h3><button class="add">Add to cart</button></article>
 </form>
+<nav><a id="toc-find" href="#find">Catalogue.find(title)</a></nav>
+<table><tr class="row1" id="user-row-7"><td>ana</td><td><button class="delete">Delete</button></td></tr></table>
 """
 
 
@@ -71,8 +73,9 @@ def guard_page(browser):
     ("fill", "confirm_password_input", "#password-confirm", "#password", "it lacks 'confirm'"),
     ("click", "delete_account_permanently", "#delete-account-permanently", "#delete-account",
      "it lacks 'permanently'"),
+    ("click", "delete_user_8", "#delete-8", "#user-row-7 button", "the wanted element is number 8"),
 ], ids=["neighbour", "opposite", "spanish-neighbour", "sibling-field", "numbered-sibling", "other-section",
-        "plainer-field", "plainer-button",
+        "plainer-field", "plainer-button", "other-row",
         "fill-button",
         "disabled", "read-only", "select-input", "form", "header"])
 def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element, failed, healed, reason):
@@ -99,11 +102,27 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("fill", "password_input", "#pass", "#password"),
     ("click", "main_delete_account", "#main-delete-account", "#delete-account"),  # a word of place
     ("click", "add_notebook_to_cart", "#add-notebook", "article button.add"),  # named by its card
+    # numbers that are no ordinals: zebra classes, row ids, list indexes
+    ("click", "delete_user", "tr.row2 button.delete", "#user-row-7 button"),
+    ("click", "delete_user", "//tr[@class='odd row2']//button", "#user-row-7 button"),
+    ("click", "delete_user", "#delete-user-9", "#user-row-7 button"),
+    ("click", "delete_button", "#user-row-3 .delete", "#user-row-7 button"),
+    ("click", "delete_user_7", "#delete-7", "#user-row-7 button"),  # its row is number 7
 ], ids=["renamed", "spanish", "synonym", "numbered", "plain", "section-field", "contenteditable", "select", "combobox",
         "wrapper", "label", "text", "versioned-id", "kind-word", "abbreviated", "kind-word-suffix", "place-word",
-        "card"])
+        "card", "zebra-class", "zebra-xpath", "index-in-id", "row-id", "row-number"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
+
+
+@pytest.mark.parametrize("step, refused", [
+    ("When I jump to the find method in the table of contents", True),
+    ('When I jump to "Catalogue.find(title)" in the table of contents', False),  # the tester's own words
+])
+def test_an_element_whose_own_text_the_step_quotes_is_not_contradicted(guard_page, step, refused):
+    found = refusal("click", "find_method_toc", "//a[contains(text(),'Catalogue.find')]",
+                    fingerprint_of(guard_page.locator("#toc-find")), step_text=step)
+    assert (found is not None) is refused, found
 
 
 def test_an_element_unlike_its_remembered_fingerprint_is_refused(guard_page):

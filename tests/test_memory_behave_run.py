@@ -76,7 +76,7 @@ def test_a_healing_is_made_once_and_replayed_by_later_parallel_runs(tmp_path, ba
     project = write_project(tmp_path / "project", PROJECT)
     store = STORES[backend](tmp_path)
     finished(behave(project, store, tmp_path / "r0"))
-    assert attempts(tmp_path / "r0") == [("ai", "healed", "#close-account", 1)]
+    assert attempts(tmp_path / "r0") == [("page", "healed", "#close-account", 1)]
 
     later = [behave(project, store, tmp_path / f"r{i}") for i in (1, 2)]
     for i, _ in enumerate(map(finished, later), start=1):
@@ -93,5 +93,5 @@ def test_a_damaged_memory_file_costs_one_warning_and_not_the_run(tmp_path):
     store.write_bytes(b"this is not SQLite " * 100)
     output = finished(behave(project, store, tmp_path / "report"))
     assert output.count("Element memory unavailable, the run goes on without it:") == 1, output
-    assert attempts(tmp_path / "report") == [("ai", "healed", "#close-account", 1)]
+    assert attempts(tmp_path / "report") == [("page", "healed", "#close-account", 1)]
     assert store.read_bytes() == b"this is not SQLite " * 100

@@ -33,6 +33,6 @@ def test_the_plain_script_example_heals_then_replays(tmp_path, chromium_executab
                                 env=env, capture_output=True, text=True, timeout=120)
         assert result.returncode == 0, result.stdout + result.stderr
         printed.append(result.stdout.splitlines()[-1])
-    assert printed == ["login.login_button: #login-submit (healed: True, source: ai)",
+    assert printed == ["login.login_button: #login-submit (healed: True, source: page)",
                        "login.login_button: #login-submit (healed: True, source: replay)"]
     assert (tmp_path / ".tervana" / "healing.sqlite").is_file()

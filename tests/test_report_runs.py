@@ -167,10 +167,10 @@ def test_a_second_run_finds_no_broken_selector_and_strict_mode_lets_it_pass(full
 def test_each_healing_is_a_line_of_its_step_in_the_output_and_in_junit(full_run):
     project, result, _ = full_run
     # A failed scenario shows its captured output, the healing line with it.
-    assert "Self-healing: pages/login.yaml -> username: '#user-old' healed to '#username' (ai)" in result.output
+    assert "Self-healing: pages/login.yaml -> username: '#user-old' healed to '#username' (page)" in result.output
     outputs = {case.get("name"): case.findtext("system-out") or ""
                for path in (project / "junit").glob("*.xml") for case in ElementTree.parse(path).iter("testcase")}
-    assert "Self-healing: pages/login.yaml -> login_button: '#btn-login' healed to '#login-submit' (ai)" \
+    assert "Self-healing: pages/login.yaml -> login_button: '#btn-login' healed to '#login-submit' (page)" \
         in outputs["I log in"]
     assert "Self-healing: pages/login.yaml -> gone: '#carrusel-de-ofertas' found nothing" in outputs["The element is gone"]
 
@@ -182,7 +182,7 @@ def test_the_formatter_shows_the_lines_of_passed_steps(tmp_path):
     assert result.returncode == 0, result.output
     lines = result.stdout.splitlines()
     where = lines.index("      Self-healing: pages/login.yaml -> login_button: '#btn-login' healed to "
-                        "'#login-submit' (ai)")
+                        "'#login-submit' (page)")
     assert 'When I click "login.login_button" ... passed' in lines[where - 1]
 
 

@@ -5,15 +5,20 @@
     locator.locate(name, action)   # a Playwright locator; also click/fill/select/text/wait_for
     locator.last_resolution        # Resolution of the last locate: element, action,
                                    # original_selector, selector (None when it failed), healed,
-                                   # source ("selector", "run", "replay", "memory" or "ai"),
+                                   # source ("selector", "run", "replay", "memory", "page"
+                                   # or "ai"),
                                    # score (similarity to the remembered element, 0..1, or None)
                                    # and refusals ([Refusal(selector, source, reason)])
 
 When a selector finds nothing within SELECTOR_TIMEOUT_MS, a replacement is looked for, cheapest
 first: a healing stored by an earlier run (replay, one short check), the live element that best
-resembles the remembered fingerprint (memory), and the healing manager's `attempt_heal` (AI).
+resembles the remembered fingerprint (memory), without a fingerprint the live page's clear winner
+for the name, selector and step (page, see page_first; with AI_PROVIDER=local or
+SELF_HEALING_PAGE_FIRST=true), and the healing manager's `attempt_heal` (AI).
 Every replacement goes through the heal guard before it is used; one it refuses fails the step
-with `HealRefusedError`. A replacement used is kept for the rest of the run. With an element
+with `HealRefusedError`. Right before a replacement is used the broken selector is tried once
+more, without waiting: when it matches now the page was only slow, and it is used unhealed.
+A replacement used is kept for the rest of the run. With an element
 memory (`memory=ElementMemory.open(path)`), every element found with its own selector has its
 fingerprint recorded once per run and address; memory keys hold the page's address on the site
 (without host, port and query string, relative to BASE_URL; a page object with an absolute url
@@ -38,7 +43,9 @@ from .element_memory.fingerprint import found_and_described
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
+from .page_first import heal_from_page
 from .page_objects import PageObjectError, PageObjects
+from .settings import page_first_healing
 
 # What each action tells the healer about the element it needs.
 _ACTION_PHRASES = {
@@ -100,6 +107,7 @@ class ElementLocator:
         if memory is not None:  # its keys name pages as this locator's site does
             memory.addresses = SiteAddresses.of(base_url, page_objects)
         self.last_resolution: Resolution | None = None
+        self.page_first = page_first_healing()  # score the live page before the AI is asked
         self.step_text = self.scenario_name = self.feature_name = self.action_context = ""
 
     def set_healing_context(self, step_text="", scenario_name="", feature_name="", action_context=""):
@@ -157,6 +165,8 @@ class ElementLocator:
                 return locator
         healed = self._heal(resolution, element)
         locator = self.page.locator(healed)
+        if not resolution.healed:  # the page was only slow: the selector itself matches now
+            return locator
         if not self._attached(locator):
             raise ElementNotFoundError(f"Element '{key}': the healed selector '{healed}' finds nothing either")
         if self.screenshot is not None:
@@ -261,6 +271,10 @@ class ElementLocator:
         healed, remembered = self._heal_from_memory(resolution, request)
         if healed is not None:
             return healed
+        if remembered is None and self.page_first and getattr(self.healer, "enabled", False):
+            candidate = heal_from_page(request)
+            if candidate is not None and self._accepts(resolution, request, candidate):
+                return self._use(resolution, request, candidate)
         candidate = from_ai(request, remembered)
         if candidate is None:
             # Read after the call: the manager turns itself off when it has no AI provider. A
@@ -295,7 +309,7 @@ class ElementLocator:
             reason = "the element it names could not be examined on the page"
         else:
             reason = refusal(request.action, request.element, request.failed_selector, candidate.live,
-                             candidate.remembered)
+                             candidate.remembered, step_text=request.step_text)
         if reason is None:
             return True
         resolution.refusals.append(Refusal(candidate.selector, candidate.source, reason))
@@ -317,6 +331,8 @@ class ElementLocator:
             rejected.append(plain)
 
     def _use(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
+        if self._matches_now(request.failed_selector):
+            return self._only_slow(resolution, request, candidate)
         if candidate.source != AI:  # the manager logs its own healings
             request.register(candidate.selector)
         resolution.selector, resolution.healed = candidate.selector, True
@@ -329,6 +345,22 @@ class ElementLocator:
         self.logger.info("Healed '%s' (%s): '%s' -> '%s'", request.key, candidate.source,
                          request.failed_selector, candidate.selector)
         return candidate.selector
+
+    def _matches_now(self, selector: str) -> bool:
+        try:
+            return self.page.locator(selector).count() > 0
+        except PlaywrightError:
+            return False
+
+    def _only_slow(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
+        """The selector that failed matches after all: it is used, and nothing is healed."""
+        resolution.selector, resolution.source = request.failed_selector, SELECTOR
+        self._found(request.key, self.page.locator(request.failed_selector), remember=True)  # its fingerprint
+        if candidate.source == AI:  # the manager must not hand its answer out again from its cache
+            getattr(self.healer, "_cache", {}).pop(f"{request.failed_selector}|{_page_url(self.page)}", None)
+        self.logger.info("'%s' matches now with '%s': the page was only slow, nothing healed",
+                         request.key, request.failed_selector)
+        return request.failed_selector
 
     def _record(self, key: str, failed: str, outcome: str, **details) -> HealingEvent:
         page_name, _, element = key.rpartition(".")

@@ -9,7 +9,8 @@ element and says why it must not be used, or returns None:
   <select>, listbox or combobox; a click must not land on a container of interactive elements;
 - when the element's fingerprint is remembered, the candidate resembles it above a floor;
 - the words that set the wanted element apart (from its page-object name and the selector that
-  failed) are not contradicted by the candidate's own names and texts.
+  failed) are not contradicted by the candidate's own names and texts, unless the step quotes
+  the candidate's own text word for word.
 """
 
 import re
@@ -19,7 +20,8 @@ from rapidfuzz import fuzz
 
 from .element_memory.fingerprint import Fingerprint
 from .element_memory.similarity import similarity
-from .vocabulary import CANONICAL, NEUTRAL_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold
+from .vocabulary import (CANONICAL, NEUTRAL_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold,
+                         quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
@@ -31,15 +33,29 @@ _SELECT_ROLES = {"listbox", "combobox"}
 
 _SELECTOR_SYNTAX = re.compile(r"\[\s*@?[\w-]+\s*[~|^$*]?=|@[\w-]+\s*=|:[\w-]+|>>\s*nth=\d+")
 _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
+_SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
+# Class names in a selector (.row2, [class*="col-3"]): zebra stripes and grid columns, no ordinals.
+_SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
 
 
 def refusal(action: str, element_name: str, failed_selector: str, live: Fingerprint,
-            remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR) -> str | None:
-    """Why the live element must not be used for the action, or None when it may."""
+            remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR,
+            step_text: str = "") -> str | None:
+    """Why the live element must not be used for the action, or None when it may. An element
+    whose own text the step quotes word for word is the one the tester named: its words do not
+    contradict the page-object name's."""
+    quoted = _quoted_by(step_text, live)
     return (_unfit(action, live)
-            or _contradiction(wanted_words(element_name, failed_selector), live, remembered)
+            or (None if quoted else _contradiction(wanted_words(element_name, failed_selector), live, remembered))
             or _unlike(remembered, live, floor))
+
+
+def _quoted_by(step_text: str, live: Fingerprint) -> bool:
+    def written(text: str) -> list[str]:  # numbers included: "Address line 1" is not "Address line 2"
+        return re.findall(r"[a-z]+|\d+", fold(text))
+    shown = [written(text) for text in (live.text, live.label, live.aria_label, live.value) if text]
+    return any(words and words in shown for words in (written(text) for text in quoted_texts(step_text)))
 
 
 def _unfit(action: str, live: Fingerprint) -> str | None:
@@ -93,7 +109,7 @@ def wanted_words(element_name: str, failed_selector: str) -> Words:
     from_selector = [w for w in _words(selector) if w not in SELECTOR_NOISE]
     named = _words(element_name)
     attested = {w for w in named if any(_same(w, found) for found in from_selector)}
-    return Words(named or from_selector, from_selector, _numbers(element_name) | _trailing_numbers(selector),
+    return Words(named or from_selector, from_selector, _numbers(element_name) | _selector_numbers(failed_selector),
                  attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
 
 
@@ -117,6 +133,8 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     if lacking:
         return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
     shown = {n for text in names + texts for n in _numbers(text)}
+    # The row or card it sits in shows its number too (#user-row-7).
+    shown |= {n for ancestor in live.ancestry for n in re.findall(r"(?<!\d)(\d{1,2})(?!\d)", ancestor.id)}
     # A number of the candidate's own counts when both its id (or name) and its visible texts
     # carry it ("street2", "Street line 2"); a number in an id alone is often a version.
     named = {n for text in names for n in _trailing_numbers(text)} & {n for t in texts for n in _numbers(t)}
@@ -180,6 +198,15 @@ def _spelled(text: str) -> list[str]:
 def _numbers(text: str) -> set[str]:
     """Small numbers that tell siblings apart: "street2", "line 2"; not generated ids ("input-37")."""
     return _trailing_numbers(text) | set(re.findall(r"(?<!\w)(\d{1,2})(?!\w)", fold(text)))
+
+
+def _selector_numbers(selector: str) -> set[str]:
+    """The ordinals a failed selector gives: a number glued to a word (street2, line2) or after a
+    word naming a numbered part (address-line-2); not a class's, a row's or a generated id's."""
+    text = fold(_SELECTOR_SYNTAX.sub(" ", _SELECTOR_CLASSES.sub(" ", selector)))
+    ignored = NEUTRAL_WORDS | SELECTOR_NOISE | _GENERATED_PREFIXES
+    return {number for word, separator, number in _SEPARATED_NUMBER.findall(text)
+            if len(word) >= 3 and word not in ignored and (not separator or word in PART_WORDS)}
 
 
 def _trailing_numbers(text: str) -> set[str]:

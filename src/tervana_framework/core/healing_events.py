@@ -19,6 +19,7 @@ NO_SUGGESTION = "no_suggestion"  # nothing usable was found
 AI = "ai"
 MEMORY = "memory"
 REPLAY = "replay"
+PAGE = "page"  # the live page scored without a fingerprint, before the AI (page_first)
 
 
 @dataclass

@@ -233,6 +233,7 @@ class Settings:
     healed_element_screenshots: bool = setting("HEALED_ELEMENT_SCREENSHOTS", True, Flag())
     screenshot_on_failure: bool = setting("SCREENSHOT_ON_FAILURE", False, Flag())
     trace_on_failure: bool = setting("TRACE_ON_FAILURE", False, Flag())
+    page_first: bool = setting("SELF_HEALING_PAGE_FIRST", False, Flag())
     healing_store: Path | str | None = setting("SELF_HEALING_STORE", Path(".tervana/healing.sqlite"), StoreLocation(),
                                          when_empty=None)  # empty: no element memory
     healing_store_max_age_days: int | None = setting("SELF_HEALING_STORE_MAX_AGE_DAYS", None,
@@ -307,6 +308,19 @@ def variables() -> list[str]:
 def is_set(variable: str) -> bool:
     """Whether the run gives `variable` a value rather than leaving it to its default."""
     return bool(os.environ.get(variable, "").strip())
+
+
+def page_first_healing() -> bool:
+    """Whether the element locator scores the live page itself before asking the AI provider:
+    always with the local provider (it reads the same page, only cut), with a service only when
+    SELF_HEALING_PAGE_FIRST asks for it. Read when a locator is made, as the manager reads its own."""
+    provider = os.environ.get("AI_PROVIDER", "").strip().lower()
+    text = os.environ.get("SELF_HEALING_PAGE_FIRST", "").strip()
+    try:
+        wanted = Flag().read(text)[0] if text else False
+    except ValueError:  # from_env names the bad value at the start of the run
+        wanted = False
+    return provider == "local" or wanted
 
 
 _VARIABLE_NAME = re.compile(r"[A-Z][A-Z0-9_]*")

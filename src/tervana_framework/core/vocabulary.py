@@ -112,7 +112,14 @@ NEUTRAL_WORDS = {
     "textarea", "select", "dropdown", "combo", "combobox", "checkbox", "chk", "radio", "icon", "label",
     "lbl", "box", "old", "legacy", "deprecated", "tmp", "temp", "the", "los", "las", "del", "and", "for",
     "elem", "element", "elemento", "your", "tu", "mi", "my", "de", "el", "la", "en", "to", "of",
+    # rows and list indexes: where an element is in a list, not which element it is
+    "row", "rows", "fila", "filas", "odd", "even", "impar", "par", "index", "idx", "pk", "nth",
 }
+# Words naming a numbered part of one thing (address line 2, step 3): a number after them,
+# even written apart, tells siblings apart. After any other word (user-row-7, delete-9,
+# form-0-name) a separated number is a list index or a generated id.
+PART_WORDS = {"line", "linea", "address", "addr", "direccion", "street", "calle", "phone", "telefono",
+              "tel", "step", "paso", "option", "opcion", "level", "nivel", "part", "parte", "field", "campo"}
 # Selector syntax that is not a word of the element: tags, attribute names, XPath functions.
 SELECTOR_NOISE = {
     "div", "span", "li", "ul", "ol", "tr", "td", "th", "table", "tbody", "form", "section", "header",
@@ -165,3 +172,13 @@ def word_match(wanted: str, found: str) -> float:
     if len(shorter) >= 4 and longer.startswith(shorter):
         return 0.6
     return 0.0
+
+
+_QUOTED = re.compile(r"\"([^\"]+)\"|“([^”]+)”|«([^»]+)»|(?<!\w)'([^']+)'(?!\w)")
+
+
+def quoted_texts(step_text: str) -> list[str]:
+    """The texts a step quotes ("Ana", 'Blue mug', “Guardar”), as written: the element's own text
+    or its row's, more often than not."""
+    return [next(group for group in match.groups() if group) for match in _QUOTED.finditer(step_text or "")
+            if any(match.groups())]

@@ -17,7 +17,7 @@ CANDIDATE_CAP = 3000  # most candidates read from one page
 # Where the last scan leaves its candidates, so the selectors of one need no second scan.
 _SCANNED = "Symbol.for('tervana.memory.candidates')"
 
-_DESCRIBE = r"""
+DESCRIBE_SOURCE = r"""
 const TEST_IDS = %(test_ids)s;
 const INTERACTIVE = 'a[href],button,summary,input:not([type=hidden]),select,textarea,[role=button],'
   + '[role=link],[role=checkbox],[role=radio],[role=switch],[role=menuitem],[role=tab],[role=option],'
@@ -169,7 +169,7 @@ const describe = (el, visible) => {
        "container_depth": CONTAINER_DEPTH, "neighbours": NEIGHBOURS, "neighbour_cap": NEIGHBOUR_CAP}
 
 # For `locator.evaluate`: the fingerprint of the one element.
-FINGERPRINT_JS = "(el) => {%s\nreturn describe(el);\n}" % _DESCRIBE
+FINGERPRINT_JS = "(el) => {%s\nreturn describe(el);\n}" % DESCRIBE_SOURCE
 
 # For `page.evaluate(FIND_AND_DESCRIBE_JS, css)`: the first element a CSS selector matches, described
 # as JSON, in one round trip; null when nothing matches yet, 'unreadable' when the browser's
@@ -178,7 +178,7 @@ FIND_AND_DESCRIBE_JS = """(css) => {%s
 let el;
 try { el = document.querySelector(css); } catch (e) { return 'unreadable'; }
 return el ? JSON.stringify(describe(el)) : null;
-}""" % _DESCRIBE
+}""" % DESCRIBE_SOURCE
 
 # Visible elements that could stand in for a remembered one, in page order: those of the
 # remembered tag, and of a fitting kind the interactive ones, web components that name a role or
@@ -244,7 +244,7 @@ const candidates = (tag, kind) => {
 
 # Selectors that match the element and nothing else, most robust first: a stable id, a test id,
 # a naming attribute, classes, then a structural path from the nearest ancestor with a stable id.
-_SELECTORS = r"""
+SELECTORS_SOURCE = r"""
 const selectorsFor = (el) => {
   const attr = (n) => el.getAttribute(n) || '';
   const tag = el.tagName.toLowerCase();
@@ -279,7 +279,7 @@ CANDIDATES_JS = """([tag, kind]) => {%s%s
 const found = candidates(tag, kind);
 window[%s] = found.map(([el]) => el);
 return JSON.stringify(found.map(([el, d]) => d));
-}""" % (_DESCRIBE, _CANDIDATES, _SCANNED)
+}""" % (DESCRIBE_SOURCE, _CANDIDATES, _SCANNED)
 
 # For `page.evaluate(SELECTORS_JS, position)`: unique selectors of one candidate of the last scan;
 # null when that scan is gone or its element left the page.
@@ -287,4 +287,4 @@ SELECTORS_JS = """(position) => {%s%s
 const scanned = window[%s];
 const el = scanned && scanned[position];
 return el && el.isConnected ? selectorsFor(el) : null;
-}""" % (_DESCRIBE, _SELECTORS, _SCANNED)
+}""" % (DESCRIBE_SOURCE, SELECTORS_SOURCE, _SCANNED)

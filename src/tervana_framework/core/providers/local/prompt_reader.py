@@ -8,6 +8,7 @@ import re
 from dataclasses import dataclass, field
 
 _ACTION = re.compile(r"\n- \*\*Acción deseada:\*\* (.*)")
+_STEP = re.compile(r"\n- \*\*Paso actual:\*\* (.*)")
 _ELEMENT = re.compile(r"\n- \*\*Nombre del elemento en el POM:\*\* (.*)")
 _SELECTOR_START = "## SELECTOR QUE FALLÓ\n\n```\n"
 _SELECTOR_END = "\n```\n\n## INSTRUCCIONES CRÍTICAS"
@@ -20,6 +21,7 @@ _REJECTED_LINE = re.compile(r"^  \d+\. `(.*)` → ❌ .*$", re.MULTILINE)
 @dataclass
 class PromptFacts:
     action: str = ""
+    step_text: str = ""
     element_name: str = ""
     failed_selector: str = ""
     html: str = ""
@@ -34,6 +36,7 @@ def read_prompt(prompt: str) -> PromptFacts:
     head = prompt if html_at < 0 else prompt[:html_at]
     facts.action = _first_group(_ACTION, head)
     facts.element_name = _first_group(_ELEMENT, head)
+    facts.step_text = _first_group(_STEP, head)
     facts.failed_selector = _between(head, _SELECTOR_START, _SELECTOR_END)
     if _REJECTED_HEADING in head:
         section = head[head.index(_REJECTED_HEADING):]

@@ -35,7 +35,7 @@ class LocalProvider:
 
 
 def _rank(elements: list[Element], facts, rejected: set[str]) -> list[tuple[float, Element]]:
-    target = target_from(facts.element_name, facts.failed_selector, facts.action)
+    target = target_from(facts.element_name, facts.failed_selector, facts.action, facts.step_text)
     if not target.required:
         return []  # nothing says which element is wanted
     labels = label_texts(elements)

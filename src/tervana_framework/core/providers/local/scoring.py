@@ -10,10 +10,10 @@ test id is to the failed value, and whether the element's kind suits the action.
 
 import difflib
 import re
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 from .html_tree import Element, descendants
-from ...vocabulary import SOFT_WORDS, kind_hints, word_match, words
+from ...vocabulary import SOFT_WORDS, kind_hints, quoted_texts, word_match, words
 
 # How telling a word is, by where it is found on the element.
 _FIELD_WEIGHTS = {
@@ -22,6 +22,8 @@ _FIELD_WEIGHTS = {
     "text": 2.5, "title": 2.0, "alt": 2.0, "type": 2.0, "class": 1.5, "href": 1.0,
 }
 _CONTEXT_WEIGHT = 1.5  # a word found only in the element's row, card or group
+_QUOTED_OWN = 1.5      # the step quotes the element's own text or label
+_QUOTED_ITEM = 1.0     # the step quotes a text of the element's row or card
 _OWN_EVIDENCE = 2.0    # at least one word must be found this strongly on the element itself
 _SELECTOR_SHARE = 0.5  # words only in the failed selector count half: they may be outdated
 _EXTRA_WORD_COST = 0.3  # each word of a short text or label that the target does not have
@@ -51,6 +53,7 @@ class Target:
     action: str | None          # "click", "fill", "select" or None
     hints: set[str]             # kinds named by the element name
     failed_value: tuple[str, str] | None  # (attribute, value) the failed selector relied on
+    quoted: list[list[str]] = field(default_factory=list)  # words of each text the step quotes
 
 
 def element_kind(element: Element) -> set[str]:
@@ -59,7 +62,8 @@ def element_kind(element: Element) -> set[str]:
     role = attrs.get("role", "").lower()
     kinds = set()
     if tag in ("button", "summary") or (tag == "input" and kind_type in _CLICK_TYPES) \
-            or role in _CLICK_ROLES or "onclick" in attrs or "ng-click" in attrs:
+            or role in _CLICK_ROLES or "onclick" in attrs or "ng-click" in attrs \
+            or _labelled_component(element):
         kinds.add("click")
     if tag == "a" and "href" in attrs or role == "link":
         kinds |= {"click", "link"}
@@ -71,6 +75,14 @@ def element_kind(element: Element) -> set[str]:
     if tag == "input" and kind_type in ("checkbox", "radio"):
         kinds.add("check")
     return kinds
+
+
+def _labelled_component(element: Element) -> bool:
+    """A web component (<jp-button aria-label="Upload">) that names itself to assistive
+    technology is a control, whatever its tag; one with a role of a field is left to that role."""
+    attrs = element.attrs
+    return "-" in element.tag and bool(attrs.get("aria-label") or attrs.get("role")) \
+        and attrs.get("role", "").lower() not in ("textbox", "searchbox", "listbox", "combobox")
 
 
 def is_interactive(element: Element) -> bool:
@@ -91,7 +103,7 @@ def score(element: Element, target: Target, label: str) -> float | None:
     total = 0.0
     own_best = 0.0
     for word in target.required:
-        own = _best(word, fields)
+        own = best_found(word, fields)
         # Around the element only the word itself counts: the row's "Editor" is not "edit".
         found = max(own, _CONTEXT_WEIGHT * (word in context))
         if found == 0.0:
@@ -100,10 +112,21 @@ def score(element: Element, target: Target, label: str) -> float | None:
         total += found
     if own_best < _OWN_EVIDENCE:
         return None
-    total += _SELECTOR_SHARE * sum(_best(word, fields) for word in target.extra_words)
+    total += _SELECTOR_SHARE * sum(best_found(word, fields) for word in target.extra_words)
     total += 2.0 * _similarity(element, target.failed_value)
     total -= _extra_word_cost(fields, target)
-    return total + _kind_bonus(kinds, target)
+    return total + _kind_bonus(kinds, target) + _quoted_fit(fields, context, target)
+
+
+def _quoted_fit(fields: dict[str, list[str]], context: list[str], target: Target) -> float:
+    """What the step quotes picks the element among look-alikes: its own text, else its row's."""
+    own = {word for name in ("text", "label", "aria-label", "value", "title") for word in fields.get(name, ())}
+    if any(quoted and set(quoted) <= own for quoted in target.quoted):
+        return _QUOTED_OWN
+    around = own | set(context)
+    if any(quoted and set(quoted) <= around for quoted in target.quoted):
+        return _QUOTED_ITEM
+    return 0.0
 
 
 def _numbers_differ(fields: dict[str, list[str]], target: Target) -> bool:
@@ -186,7 +209,8 @@ def _fields(element: Element, label: str) -> dict[str, list[str]]:
     return fields
 
 
-def _best(word: str, fields: dict[str, list[str]]) -> float:
+def best_found(word: str, fields: dict[str, list[str]]) -> float:
+    """How strongly a word is found in an element's fields (named as in _FIELD_WEIGHTS)."""
     best = 0.0
     for field, found in fields.items():
         if not found:
@@ -195,11 +219,11 @@ def _best(word: str, fields: dict[str, list[str]]) -> float:
         if field == "text":
             # A long text (a whole form, a paragraph) mentions many things; it counts less.
             weight *= min(1.0, 3.0 / len(found)) ** 0.5
-        best = max(best, weight * _match_any(word, found))
+        best = max(best, weight * match_any(word, found))
     return best
 
 
-def _match_any(word: str, found: list[str]) -> float:
+def match_any(word: str, found: list[str]) -> float:
     return max((word_match(word, other) for other in found), default=0.0)
 
 
@@ -213,15 +237,20 @@ def _similarity(element: Element, failed: tuple[str, str] | None) -> float:
         current = element.text() if len(element.text()) <= 60 else ""
     else:
         current = element.attrs.get(attribute, "")
+    return closeness(value, current)
+
+
+def closeness(failed: str, current: str) -> float:
+    """How close a value is to the one the failed selector relied on, 0.5..1, or 0 when unlike."""
     if not current:
         return 0.0
-    ratio = difflib.SequenceMatcher(None, value.lower(), current.lower()).ratio()
+    ratio = difflib.SequenceMatcher(None, failed.lower(), current.lower()).ratio()
     return ratio if ratio >= 0.5 else 0.0
 
 
-def target_from(element_name: str, failed_selector: str, action: str) -> Target:
+def target_from(element_name: str, failed_selector: str, action: str, step_text: str = "") -> Target:
     name_words = _unique(words(element_name))
-    selector_words = _unique(w for value in _selector_values(failed_selector)
+    selector_words = _unique(w for value in selector_values(failed_selector)
                              if not GENERATED_ID.match(value) for w in words(value))
     required = [word for word in name_words if word not in SOFT_WORDS]
     if not required:  # a name that says nothing (btn1): the failed selector must say it
@@ -234,7 +263,8 @@ def target_from(element_name: str, failed_selector: str, action: str) -> Target:
         extra_words=extra,
         action=action_kind(action),
         hints=kind_hints(element_name),
-        failed_value=_failed_value(failed_selector),
+        failed_value=failed_value(failed_selector),
+        quoted=[words(text) for text in quoted_texts(step_text)],
     )
 
 
@@ -262,7 +292,7 @@ _VALUE_PATTERNS = [
 ]
 
 
-def _failed_value(selector: str) -> tuple[str, str] | None:
+def failed_value(selector: str) -> tuple[str, str] | None:
     for attribute, pattern in _VALUE_PATTERNS:
         match = pattern.search(selector)
         if match:
@@ -270,7 +300,7 @@ def _failed_value(selector: str) -> tuple[str, str] | None:
     return None
 
 
-def _selector_values(selector: str) -> list[str]:
+def selector_values(selector: str) -> list[str]:
     values = [match.group(1) for _, pattern in _VALUE_PATTERNS for match in pattern.finditer(selector)]
     values += re.findall(r"[\"']([^\"']+)[\"']", selector)
     return values

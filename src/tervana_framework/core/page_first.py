@@ -1,0 +1,344 @@
+"""The cold path: the live page's own candidates scored against what is known without a fingerprint.
+
+With no remembered element, before the AI provider is asked, every visible control and
+text-bearing element of the whole page (not the prompt's cut) is scored against:
+
+- the page-object name's words, and the role some of them give: title/heading wants an
+  h1-h3, filter an element of the filter panel, breadcrumb one of the breadcrumb trail,
+  message an alert or status text, row/card an element of a repeating row or card,
+  first/second/third/last a position among look-alikes, checkbox/link/button/field a kind;
+- the failed selector's words and how close its id, name or class is to the candidate's;
+- the texts the step quotes: the element's own text, or its row's or card's.
+
+A candidate is chosen only when it is a clear winner: above a floor and ahead of every other
+candidate that is not its own wrapper or content by a lead. Otherwise the AI provider is asked,
+as it always was. Whatever is chosen still goes through the heal guard.
+"""
+
+import re
+from dataclasses import dataclass, field
+from functools import cache
+from pathlib import Path
+
+from playwright.sync_api import Error as PlaywrightError
+
+from .element_memory import page_scan
+from .element_memory import fingerprint_of
+from .healing_events import PAGE
+from .healing_sources import Candidate, HealRequest
+from .providers.local.scoring import (GENERATED_ID, best_found, closeness, failed_value, match_any,
+                                     selector_values)
+from .vocabulary import NOISE_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
+
+FLOOR = 3.5  # the least score a winner needs
+ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it
+LEAD = 1.5   # how far it must lead the next candidate that is not its wrapper or content
+
+# Raw words of a page-object name that say what kind of element it is, or where.
+_HEADING = {"title", "titulo", "heading", "headline", "encabezado", "h1", "h2", "h3"}
+_FILTER = {"filter", "filters", "filtro", "filtros", "facet", "facets"}
+_BREADCRUMB = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
+_MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash", "toast", "notification",
+            "indicator", "badge", "status", "aviso"}
+_ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
+_TAB = {"tab", "tabs", "pestana", "pestanas"}
+_ACTIVE = {"active", "current", "selected", "activo", "activa", "actual", "seleccionado", "seleccionada"}
+_ACTIVE_MARKS = {"active", "current", "selected", "is-active", "on"}
+# What a control does: a name word of these that the candidate lacks rules it out (next is not
+# any link); the vocabulary's canonical words.
+_DOING_WORDS = {"login", "logout", "search", "submit", "save", "cancel", "delete", "edit", "add", "close",
+                "next", "back", "confirm", "buy", "register", "forgot", "upload", "download", "filter"}
+# Numbers written out in a name (page_two_link) are the digits the page shows.
+_NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", "six": "6", "seven": "7",
+                 "eight": "8", "nine": "9", "ten": "10", "uno": "1", "dos": "2", "tres": "3", "cuatro": "4",
+                 "cinco": "5", "seis": "6", "siete": "7", "ocho": "8", "nueve": "9", "diez": "10"}
+_POSITIONS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
+              "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
+_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check", "toggle": "check",
+          "link": "link", "lnk": "link", "enlace": "link", "button": "click", "btn": "click", "boton": "click",
+          "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
+          "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
+_ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
+_MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "success", "status",
+                  "notification", "messages", "errorlist", "warning", "info", "callout"}
+_MESSAGE_ROLES = {"alert", "status", "log", "alertdialog"}
+
+# The candidate's own fields, under the names the local provider weighs them by, and how telling a
+# word is around it.
+_OWN_FIELDS = {"id": "id", "data-testid": "test_id", "name": "name", "aria-label": "aria_label",
+               "label": "label", "text": "text", "value": "value", "placeholder": "placeholder",
+               "title": "title", "alt": "alt", "class": "classes", "href": "href"}
+_AROUND_WEIGHTS = {"before": 1.5, "item": 1.5, "region": 1.0}
+_OWN_EVIDENCE = 2.0      # some word must be found this strongly on the candidate itself
+_UNSEEN_WORD = 1.0      # a name word missing from a candidate whose own text the step quotes
+_SELECTOR_SHARE = 0.5    # the failed selector's words count half: they may be outdated
+_ROLE_FIT = 1.5
+_KIND_FIT = 1.0
+_BLOCK_LIKENESS = 0.8  # how close a block's id or class must stay to the failed one
+_LINK_FIT = 1.0
+_HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often than a lower heading
+_POSITION_FIT = 2.0
+_QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
+_SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
+_DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
+                "\nconst index = new Map(found.map((el, i) => [el, i]));"
+                "\nreturn found.map((el) => pageFirst.describe(el, index));\n}") % (page_scan.DESCRIBE_SOURCE, _SOURCE)
+# The element memory's selector forms, for the same candidates.
+_SELECTORS_JS = ("([position, containers]) => {%s%s%s\nconst found = pageFirst.candidates(containers)[position];"
+                 "\nreturn found ? selectorsFor(found) : [];\n}") % (
+    page_scan.DESCRIBE_SOURCE, page_scan.SELECTORS_SOURCE, _SOURCE)
+
+
+@dataclass
+class Wanted:
+    """What the name, the failed selector and the step say about the element."""
+    words: list[str]                        # identity words of the name (canonical)
+    selector_words: list[str]
+    roles: set[str]                         # heading, filter, breadcrumb, message, row
+    position: int | None                    # 0 first, 1 second, -1 last
+    kinds: set[str] | None                  # the kinds the action or the name allows; None: any
+    link: bool                              # the name says link
+    failed: tuple[str, str] | None          # (attribute, value) the failed selector relied on
+    quoted: list[list[str]] = field(default_factory=list)
+
+
+@dataclass
+class Scored:
+    score: float
+    position: int   # among the page's candidates, for their selectors
+    owner: int      # the nearest candidate that holds it, or -1
+
+
+def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str) -> Wanted:
+    raw = re.findall(r"[a-z]+|\d+", fold(element_name))
+    kinds = {_KINDS[w] for w in raw if w in _KINDS}
+    control = bool(kinds) or action in _ACTION_KINDS
+    raw = [_NUMBER_WORDS.get(w, w) for w in raw]
+    roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW),
+                                      ("tab", _TAB), ("active", _ACTIVE)) if marks & set(raw)}
+    if not control and _HEADING & set(raw):
+        roles.add("heading")
+    if not control and _MESSAGE & set(raw):
+        roles.add("message")
+    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | set(_POSITIONS) | set(_KINDS)
+                  | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
+    kept = " ".join(w for w in raw if w not in role_marks)
+    identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS]
+    allowed = _ACTION_KINDS.get(action)
+    if "check" in kinds:
+        allowed = {"check"}
+    elif allowed is None and kinds:
+        allowed = kinds | ({"click"} if "link" in kinds else set())
+    values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
+    from_selector = [w for w in dict.fromkeys(words(" ".join(values))) if w not in identity and not w.isdigit()]
+    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS), None)
+    return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
+                  failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)])
+
+
+def heal_from_page(request: HealRequest) -> Candidate | None:
+    """The live page's clear winner, with a selector that finds it alone; None leaves it to the AI."""
+    try:
+        containers = request.action not in _ACTION_KINDS  # a text may be read from a whole block
+        described = request.page.evaluate(_DESCRIBE_JS, containers)
+        wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text)
+        floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
+        into_controls = wanted.kinds is not None or "tab" in wanted.roles
+        winner = clear_winner(rank(described, wanted), floor, described, into_controls)
+        return _candidate(request, winner, containers) if winner is not None else None
+    except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
+        return None
+
+
+def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
+    # A word of the name that the page shows nowhere was renamed away and tells no candidate apart;
+    # one that says what a control does (next, delete, save ...) or a number is kept: without it,
+    # the element is gone.
+    shown = {w for c in described for key in (*_OWN_FIELDS.values(), "before") for w in _words(c[key])}
+    kept = [w for w in wanted.words if w in _DOING_WORDS or w.isdigit() or any(word_match(w, other) for other in shown)]
+    if kept:  # none of them shown at all: the element is more likely gone than renamed
+        wanted.words = kept
+    if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
+        return []  # nothing says which element is wanted
+    families = _family_ranks(described)
+    scored = []
+    for position, candidate in enumerate(described):
+        value = score(candidate, wanted, families[position])
+        if value is not None:
+            scored.append(Scored(value, position, candidate["owner"]))
+    return sorted(scored, key=lambda s: (-s.score, s.position))
+
+
+def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
+                 into_controls: bool = True) -> Scored | None:
+    if not ranked or ranked[0].score < floor:
+        return None
+    best = ranked[0]
+    owners = {s.position: s.owner for s in ranked}
+    for other in ranked[1:]:
+        if best.score - other.score >= LEAD:
+            break
+        if not _related(best, other, owners):
+            return None
+    return _innermost(best, ranked, owners, described, into_controls) if described is not None else best
+
+
+def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], described: list[dict],
+               into_controls: bool) -> Scored:
+    """A block and the element inside it that shows the same text are one candidate: the element;
+    a text to read (a column heading) is not the link inside it, unless the name says control."""
+    text = described[best.position]["text"]
+    inside = [s for s in ranked if s.position > best.position and described[s.position]["text"] == text
+              and (into_controls or not described[s.position]["kind"])
+              and _holds(best.position, s.position, owners) and best.score - s.score < LEAD]
+    return max(inside, key=lambda s: s.position) if inside else best
+
+
+def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | None:
+    """A candidate's score, or None when it is out of the question."""
+    if wanted.kinds is not None and candidate["kind"] not in wanted.kinds:
+        return None
+    own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
+    if candidate["id"] and GENERATED_ID.match(candidate["id"]):
+        own["id"] = []
+    around = {name: list(_words(candidate[name])) for name in _AROUND_WEIGHTS}
+    roles = _role_fit(candidate, wanted, own, around)
+    if roles is None:
+        return None
+    quoted, by_row = _quoted_fit(own, around["item"], wanted)
+    total, own_best = roles, 0.0
+    for word in wanted.words:  # each one the page shows must be on the candidate or around it,
+        on_it = best_found(word, own)
+        found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
+        # unless the step quotes a text of its row or card, which then names the thing (the user
+        # "ana"); what the control does must be on the control itself
+        if (found == 0.0 and not by_row) or (word in _DOING_WORDS and on_it == 0.0):
+            return None  # what a control does is said by the control, not by its row's other buttons
+        own_best = max(own_best, on_it)
+        total += found if found else -_UNSEEN_WORD
+    # The name's words must be on the element itself, unless what it is (a filter link) or what
+    # the step quotes ties it to the element and they are found around it.
+    tied = roles > 0 or quoted >= _QUOTED_WITHIN
+    if wanted.words and own_best < _OWN_EVIDENCE and not tied:
+        return None
+    if candidate["block"] and quoted < _QUOTED_OWN and _closeness(candidate, wanted.failed) < _BLOCK_LIKENESS:
+        return None  # a block is read whole only when it shows just what the step quotes, or was renamed a little
+    position = _position_fit(family, wanted)
+    if own_best < _OWN_EVIDENCE and not (tied or quoted or position > 0):
+        return None  # a kind and a likeness of the old selector alone name no element
+    total += _SELECTOR_SHARE * sum(best_found(word, own) for word in wanted.selector_words)
+    total += 2.0 * _closeness(candidate, wanted.failed)
+    total += quoted + position
+    kind_fit = _KIND_FIT if wanted.kinds is not None else 0.0  # it is of the kind the action needs
+    if wanted.link:  # a link may have become a button or a summary, but a link fits better
+        kind_fit += _LINK_FIT if candidate["kind"] == "link" else -_LINK_FIT
+    return total + kind_fit
+
+
+def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float | None:
+    """What the role words add; None when the candidate lacks a role the name gives it."""
+    total = 0.0
+    marks = set(_plain_words(candidate["region"])) | set(_plain_words(candidate["classes"] + " " + candidate["id"]))
+    for role in wanted.roles:
+        if role == "heading":
+            level = candidate["heading"]
+            fit = _HEADING_FIT.get(level, 1.0) if level else 1.0 if marks & {"title", "heading"} else 0.0
+        elif role == "filter":
+            fit = _ROLE_FIT if marks & _FILTER or any(w == "filter" for w in own["text"]) else 0.0
+        elif role == "breadcrumb":
+            fit = _ROLE_FIT if marks & _BREADCRUMB else 0.0
+        elif role == "tab":
+            fit = _ROLE_FIT if candidate["role"] == "tab" or marks & {"tab", "tabs", "tablist"} else 0.0
+        elif role == "active":
+            fit = _ROLE_FIT if candidate["current"] or marks & _ACTIVE_MARKS else 0.0
+        elif role == "message":
+            fit = _ROLE_FIT if candidate["role"] in _MESSAGE_ROLES or marks & _MESSAGE_MARKS else 0.0
+        else:  # row
+            fit = 1.0 if candidate["item_tag"] else 0.0
+        if fit == 0.0:
+            return None
+        total += fit
+    return total
+
+
+def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> tuple[float, bool]:
+    """The step's quoted texts on the element itself, else in its row or card; a step that quotes
+    several texts ("Home", "Guide" and "About") wants the element that shows them all. Also says
+    whether it was the row's text."""
+    quotes = [set(quoted) for quoted in wanted.quoted if quoted]
+    if not quotes:
+        return 0.0, False
+    shown = {w for name in ("text", "label", "aria-label", "value", "title", "alt") for w in own[name]}
+    on_it = sum(quoted <= shown for quoted in quotes)
+    if on_it:
+        # An element that shows just the quoted texts is more likely meant than a block around them.
+        exact = set().union(*quotes) >= set(own["text"]) or any(set(own[name]) == quote for quote in quotes
+                                                                  for name in ("label", "aria-label", "value"))
+        return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes), False
+    around = sum(quoted <= shown | set(item) for quoted in quotes)
+    return _QUOTED_ITEM * around / len(quotes), around > 0
+
+
+def _position_fit(family: tuple[int, int], wanted: Wanted) -> float:
+    rank, size = family
+    if wanted.position is None or size < 2:
+        return 0.0
+    wanted_rank = wanted.position if wanted.position >= 0 else size - 1
+    return _POSITION_FIT if rank == wanted_rank else -_POSITION_FIT
+
+
+def _family_ranks(described: list[dict]) -> list[tuple[int, int]]:
+    """Each candidate's place among its look-alikes (same kind, tag, classes, row kind) and their count."""
+    keys = [(c["tag"], c["type"], c["role"], c["kind"], c["item_tag"], c["item_parent"],
+             re.sub(r"\d+", "", c["classes"])) for c in described]
+    counts: dict[tuple, int] = {}
+    ranks = []
+    for key in keys:
+        ranks.append(counts.get(key, 0))
+        counts[key] = ranks[-1] + 1
+    return [(rank, counts[key]) for rank, key in zip(ranks, keys)]
+
+
+def _related(best: Scored, other: Scored, owners: dict[int, int]) -> bool:
+    """A candidate and its wrapper, or its inner text, are one target, not two."""
+    return _holds(best.position, other.position, owners) or _holds(other.position, best.position, owners)
+
+
+def _holds(outer: int, inner: int, owners: dict[int, int]) -> bool:
+    node = owners.get(inner, -1)
+    for _ in range(6):
+        if node == outer:
+            return True
+        if node not in owners:
+            return False
+        node = owners[node]
+    return False
+
+
+def _closeness(candidate: dict, failed: tuple[str, str] | None) -> float:
+    if failed is None:
+        return 0.0
+    attribute, value = failed
+    current = {"class": candidate["classes"], "data-testid": candidate["test_id"],
+               "aria-label": candidate["aria_label"]}.get(attribute, candidate.get(attribute, ""))
+    return closeness(value, current if attribute != "text" or len(current) <= 60 else "")
+
+
+@cache
+def _words(text: str) -> tuple[str, ...]:
+    """The vocabulary's words of a text; page texts repeat, so each is read once."""
+    return tuple(words(text))
+
+
+def _plain_words(text: str) -> list[str]:
+    return [w for w in re.findall(r"[a-z]+", fold(text)) if w not in NOISE_WORDS]
+
+
+def _candidate(request: HealRequest, winner: Scored, containers: bool) -> Candidate | None:
+    healer = request.healer
+    for selector in request.page.evaluate(_SELECTORS_JS, [winner.position, containers]):
+        valid = getattr(healer, "_is_valid_selector", lambda s: True)(selector)
+        if valid and request.page.locator(selector).count() == 1:
+            live = fingerprint_of(request.page.locator(selector))
+            return Candidate(selector, PAGE, live, None, None)
+    return None

@@ -1,0 +1,90 @@
+"""The cold path: the locator scores the live page for the name, the failed selector and the step
+before the AI is asked, and heals only on a clear winner."""
+
+import pytest
+
+from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
+from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.settings import page_first_healing
+
+BOOKS = """<style>.icon { display: inline-block; width: 16px; height: 16px }</style>
+<header><a href="/">Home</a><a href="/logout">Log out</a></header>
+<nav aria-label="breadcrumb"><ol><li><a href="/">Home</a></li><li><a href="/books/">Books</a></li></ol></nav>
+<h1>Select book to change</h1>
+<div id="toolbar"><jp-button aria-label="Upload" title="Upload books"><span class="icon"></span></jp-button></div>
+<table>
+  <thead><tr><th><input type="checkbox" id="select-all"></th><th><a href="?o=1">Title</a></th><th></th></tr></thead>
+  <tbody>
+    <tr><td><input type="checkbox" name="pk" value="7"></td><td>Dune</td><td><button>Delete</button></td></tr>
+    <tr><td><input type="checkbox" name="pk" value="9"></td><td>Emma</td><td><button>Delete</button></td></tr>
+  </tbody>
+</table>
+<div id="filter-panel"><h3>By genre</h3>
+  <ul><li><a href="?genre=1">Fantasy</a></li><li><a href="?genre=2">Science fiction</a></li></ul>
+</div>
+<details><summary>More details</summary><p>Hidden until opened</p></details>
+"""
+
+
+class NoAnswer:
+    """An enabled healer whose AI finds nothing: whatever heals, the page-first path healed it."""
+
+    enabled = True
+
+    def __init__(self):
+        self.asked, self.registered = 0, []
+
+    def attempt_heal(self, *args):
+        self.asked += 1
+        return None
+
+    def _register_healing(self, **entry):
+        self.registered.append(entry)
+
+
+def locate(page, name, selector, action, step=""):
+    page.set_content(BOOKS)
+    healer = NoAnswer()
+    pages = PageObjects({"books": PageObject("books", elements={name: selector})})
+    locator = ElementLocator(page, pages, healer=healer, timeout_ms=1000)
+    locator.page_first = True
+    locator.set_healing_context(step_text=step)
+    return locator, healer, locator.locate(f"books.{name}", action)
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    ("page_title", "#page-title", "text", "Then the page title says so", "h1"),
+    ("genre_filter", "#genre-filter a", "click", 'When I filter by "Science fiction"',
+     "#filter-panel li:nth-of-type(2) a"),
+    ("breadcrumb_home_link", "ol.crumbs a.home", "click", "When I go home", "nav li:nth-of-type(1) a"),
+    ("delete_book_button", "#delete-9", "click", 'When I delete the book "Emma"', "tbody tr:nth-of-type(2) button"),
+    ("first_row_checkbox", "#action-toggle-0", "click", "When I tick the first row", "tbody tr:nth-of-type(1) input"),
+    ("upload_button", "button#upload", "click", "When I upload a book", "jp-button"),
+    ("more_details_link", "a#more-details", "click", "When I open the details", "summary"),
+], ids=["title-is-h1", "filter-panel-by-quote", "breadcrumb", "row-by-step", "first-row",
+        "web-component", "a-became-summary"])
+def test_role_words_and_the_step_pick_the_element(page, name, selector, action, step, expected):
+    locator, healer, found = locate(page, name, selector, action, step)
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+    assert healer.registered[0]["suggested_selector"] == locator.last_resolution.selector
+
+
+@pytest.mark.parametrize("name, selector, step", [
+    ("delete_book_button", "#delete-9", "When I delete a book"),      # two rows, no word of either
+    ("genre_filter", "#genre-filter a", "When I filter the books"),  # two filter links alike
+    ("archive_button", "#archive", "When I archive the book"),       # nothing of the kind on the page
+])
+def test_without_a_clear_winner_the_ai_is_asked(page, name, selector, step):
+    with pytest.raises(ElementNotFoundError, match="found no replacement"):
+        locate(page, name, selector, "click", step)
+
+
+@pytest.mark.parametrize("provider, switch, on", [
+    ("local", "", True), ("LOCAL", "false", True), ("gemini", "", False), ("", "", False),
+    ("openai", "true", True), ("openai", "TRUE", True), ("openai", "nonsense", False),
+])
+def test_page_first_is_on_with_the_local_provider_or_when_asked(monkeypatch, provider, switch, on):
+    monkeypatch.setenv("AI_PROVIDER", provider)
+    monkeypatch.setenv("SELF_HEALING_PAGE_FIRST", switch)
+    assert page_first_healing() is on
