@@ -110,6 +110,22 @@ def test_a_tag_that_changed_kind_for_kind_is_healed_from_memory(show, locator_fo
     assert locator.last_resolution.source == MEMORY
 
 
+def test_a_form_field_named_id_does_not_stand_in_for_the_forms_id(show, locator_for, tmp_path):
+    # The DOM lets <input name="id"> shadow its form's `id` property: read as an element, the
+    # form's id came back as an object, and the memory heal failed on it.
+    form = ('<form id="edit-user" action="/users/3"><input type="hidden" name="id" value="3">'
+            '<label>Name <input name="full_name" value="Ana"></label><button id="{}" class="btn">Save</button></form>')
+    _, locator, found = learn_then_heal(show, locator_for, form.format("save"), form.format("save-user"),
+                                        "#save", "save_button")
+    assert found.get_attribute("id") == "save-user" and locator.last_resolution.source == MEMORY
+    store = SqliteStore.open(tmp_path / "healing.sqlite")
+    try:
+        ancestry = store.fingerprint("users.save_button", KEPT_AS).ancestry
+    finally:
+        store.close()
+    assert ancestry[0].tag == "form" and ancestry[0].id == "edit-user"
+
+
 def test_a_wrapper_showing_the_same_text_in_the_same_box_is_one_candidate_with_it(show, locator_for):
     before = '<section><div id="total" class="total">Total: 42 EUR</div><p>Taxes included</p></section>'
     after = ('<section><div class="summary"><span class="total" style="display:block">Total: 42 EUR</span></div>'

@@ -83,7 +83,7 @@ const pageFirst = (() => {
     for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
       const tag = a.tagName.toLowerCase();
       if (LANDMARKS.has(tag)) words.push(tag);
-      words.push(a.id, String(a.className && a.className.baseVal === undefined ? a.className : ''),
+      words.push(a.getAttribute('id') || '', String(a.className && a.className.baseVal === undefined ? a.className : ''),
                  attr(a, 'aria-label'), attr(a, 'role'));
     }
     return cap(words.filter(Boolean).join(' '), 400);
@@ -94,7 +94,7 @@ const pageFirst = (() => {
     const found = [];
     for (const el of document.body.querySelectorAll('*')) {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
-      const block = containers && (el.id || el.classList.length) && el.innerText && el.innerText.trim();
+      const block = containers && (el.getAttribute('id') || el.classList.length) && el.innerText && el.innerText.trim();
       if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block) continue;
       if (!visible(el)) continue;
       found.push(el);
@@ -118,7 +118,7 @@ const pageFirst = (() => {
     const buttonLike = tag === 'button' || (tag === 'input' && ['button', 'submit', 'reset'].includes(attr(el, 'type')));
     return {
       tag, kind: kindOf(el), heading: headingLevel(el), role: attr(el, 'role').toLowerCase(),
-      type: attr(el, 'type').toLowerCase(), id: el.id || '', name: attr(el, 'name'),
+      type: attr(el, 'type').toLowerCase(), id: attr(el, 'id'), name: attr(el, 'name'),
       classes: Array.from(el.classList).slice(0, 8).join(' '), test_id: testIds.join(' '),
       aria_label: attr(el, 'aria-label'), title: attr(el, 'title'), placeholder: attr(el, 'placeholder'),
       alt: attr(el, 'alt'), value: buttonLike ? cap(el.value, 80) : '', href: cap(attr(el, 'href'), 120),

@@ -134,7 +134,7 @@ const describe = (el, visible) => {
   }
   const ancestry = [];
   for (let a = el.parentElement; a && ancestry.length < %(depth)d; a = a.parentElement) {
-    ancestry.push({tag: a.tagName.toLowerCase(), id: a.id || '',
+    ancestry.push({tag: a.tagName.toLowerCase(), id: a.getAttribute('id') || '',
                    classes: Array.from(a.classList).slice(0, 6), index: sameTagIndex(a)});
     if (a === document.body) break;
   }
@@ -145,7 +145,7 @@ const describe = (el, visible) => {
   const rect = el.getBoundingClientRect();
   const [row, rowIndex, rowDepth] = container(el);
   return {
-    tag, id: el.id || '', name: attr('name'), type, role,
+    tag, id: attr('id'), name: attr('name'), type, role,
     classes: Array.from(el.classList).slice(0, 12), test_ids: testIds,
     aria_label: attr('aria-label'), placeholder: attr('placeholder'), title: attr('title'),
     alt: attr('alt'), value: buttonLike ? cap(el.value, 100) : '', href: cap(attr('href'), 200),
@@ -256,7 +256,7 @@ const selectorsFor = (el) => {
     catch (e) { return false; }
   };
   const forms = [];
-  if (el.id && stableId(el.id)) forms.push('#' + el.id);
+  if (attr('id') && stableId(attr('id'))) forms.push('#' + attr('id'));
   for (const n of TEST_IDS) if (plain(attr(n))) forms.push(`[${n}="${attr(n)}"]`);
   for (const n of ['name', 'aria-label', 'placeholder', 'title', 'alt'])
     if (plain(attr(n))) forms.push(`${tag}[${n}="${attr(n)}"]`);
@@ -264,7 +264,8 @@ const selectorsFor = (el) => {
   if (classes.length) forms.push(tag + '.' + classes.slice(0, 3).join('.'));
   const steps = [];
   for (let e = el; e && e !== document.documentElement; e = e.parentElement) {
-    if (e !== el && e.id && stableId(e.id)) { steps.unshift('#' + e.id); break; }
+    const eid = e.getAttribute('id');
+    if (e !== el && eid && stableId(eid)) { steps.unshift('#' + eid); break; }
     if (e === document.body) { steps.unshift('body'); break; }
     steps.unshift(`${e.tagName.toLowerCase()}:nth-of-type(${sameTagIndex(e) + 1})`);
   }
