@@ -21,10 +21,14 @@ class CallTimeout(TimeoutError):
     """No complete reply within the time the call had."""
 
 
-def within(seconds: float, request, name: str):
-    """`request()`'s result, or CallTimeout once `seconds` have passed."""
+def within(seconds: float, request, name: str, abandoned=None):
+    """`request()`'s result, or CallTimeout once `seconds` have passed. When the caller gave up,
+    `abandoned(result)` runs in the worker once the request has ended (result None after an
+    error): the place to release what the late request holds, never while it still runs."""
     outcome: dict = {}
     finished = threading.Event()
+    handover = threading.Lock()
+    given_up = False
 
     def run():
         try:
@@ -32,11 +36,18 @@ def within(seconds: float, request, name: str):
         except BaseException as error:  # handed to the caller below
             outcome["error"] = error
         finally:
-            finished.set()
+            with handover:
+                finished.set()
+                late = given_up
+            if late and abandoned is not None:
+                abandoned(outcome.get("result"))
 
     threading.Thread(target=run, name=f"{name} request", daemon=True).start()
     if not finished.wait(seconds):
-        raise CallTimeout(f"no complete reply within {seconds:.1f} s")
+        with handover:
+            given_up = not finished.is_set()
+        if given_up:
+            raise CallTimeout(f"no complete reply within {seconds:.1f} s")
     if "error" in outcome:
         raise outcome.pop("error")
     return outcome["result"]

@@ -110,7 +110,10 @@ class Connection:
         import psycopg
         db = self._db
         try:
-            return within(STATEMENT_TIMEOUT_S, lambda: work(db), "PostgreSQL statement")
+            # A statement the deadline gave up on still runs on `db`: only its own thread may
+            # close the connection, once the statement has ended (libpq allows no close meanwhile).
+            return within(STATEMENT_TIMEOUT_S, lambda: work(db), "PostgreSQL statement",
+                          abandoned=lambda _: _close_quietly(db))
         except (psycopg.OperationalError, psycopg.InterfaceError, CallTimeout) as error:
             self._lost(db, error)
             raise Outage from None
@@ -122,7 +125,8 @@ class Connection:
             return False
         import psycopg
         try:
-            self._db = within(self._connect_timeout_s + 1, self._connect, "PostgreSQL connect")
+            self._db = within(self._connect_timeout_s + 1, self._connect, "PostgreSQL connect",
+                              abandoned=_close_quietly)
         except (psycopg.Error, CallTimeout, ValueError):
             self._pause_s = min(self._pause_s * 2, _LONGEST_PAUSE_S)
             self._next_try = time.monotonic() + self._pause_s
@@ -133,14 +137,15 @@ class Connection:
         return True
 
     def _lost(self, db, error: Exception) -> None:
-        if isinstance(error, CallTimeout):
+        timed_out = isinstance(error, CallTimeout)
+        if timed_out:
             error = TimeoutError(f"the server did not answer within {STATEMENT_TIMEOUT_S:g} s")
         logger.warning("Element memory: %s; the run goes on, its healings are kept and written once the "
                        "server answers again", self._describe(error))
         self._db = None
         self._next_try = time.monotonic() + self._pause_s
-        # A statement may still be running on it: close it without waiting.
-        threading.Thread(target=_close_quietly, args=(db,), name="PostgreSQL close", daemon=True).start()
+        if not timed_out:  # the statement has ended: nothing runs on it now
+            threading.Thread(target=_close_quietly, args=(db,), name="PostgreSQL close", daemon=True).start()
 
 
 def _in_transaction(db, sql: str, values: tuple) -> None:
@@ -154,6 +159,8 @@ def _all_in_transaction(db, statements) -> list[int]:
 
 
 def _close_quietly(db) -> None:
+    if db is None:
+        return
     try:
         db.close()
     except Exception:  # already broken: nothing to close cleanly
