@@ -188,7 +188,7 @@ def _patch(page_objects: dict) -> str:
     items = "".join(
         f"<tr><td><code>{_e(c['file'])}</code><span class=\"arrow\">→</span><b>{_e(c['key'])}</b></td>"
         f"<td><code>{_e(c['old'])}</code><span class=\"arrow\">→</span><code>{_e(c['new'])}</code></td>"
-        f"<td>{_e(state.get(c.get('status'), f"skipped: {c.get('note', '')}"))}</td></tr>" for c in changes)
+        f"<td>{_e(state.get(c.get('status'), 'skipped: ' + str(c.get('note', ''))))}</td></tr>" for c in changes)
     hint = ("SELF_HEALING_AUTO_UPDATE_POM=true wrote these changes." if page_objects.get("auto_update")
             else "Apply it from the project folder with <code>git apply</code> or <code>patch -p1</code>, "
                  "or set SELF_HEALING_AUTO_UPDATE_POM=true to have the run write it.")
