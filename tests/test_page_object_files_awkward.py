@@ -100,9 +100,11 @@ def test_a_read_only_file_or_folder_is_left_alone_even_for_root(tmp_path, read_o
 
 def test_write_back_leaves_no_lock_file(tmp_path):
     page_object(tmp_path, "elements:\n  a: .old\n")
-    before = set(os.listdir(tempfile.gettempdir()))
+    def locks():  # the temporary folder is shared with the rest of the machine: only lock files count
+        return {name for name in os.listdir(tempfile.gettempdir()) if name.endswith(".lock")}
+    before = locks()
     write_back([SelectorChange("pages/login.yaml", "a", ".old", ".new")], tmp_path)
-    assert set(os.listdir(tempfile.gettempdir())) - before == set()
+    assert locks() - before == set()
     assert sorted(p.name for p in (tmp_path / "pages").iterdir()) == ["login.yaml"]
 
 
