@@ -24,6 +24,11 @@ def a_step(context, word):
 """
 
 
+# Under the sanitizers behavex's own processes start without their runtime in front.
+pytestmark = pytest.mark.skipif("TERVANA_SANITIZER_RUNTIME" in os.environ,
+                                reason="behavex starts its processes without the sanitizer runtime")
+
+
 @pytest.fixture
 def short_path():
     """behavex points TEMP at its output folder, where multiprocessing then makes its sockets,

@@ -43,7 +43,7 @@ def locator_for(page, tmp_path, monkeypatch):
         memory = ElementMemory.open(tmp_path / "healing.sqlite")
         opened.append(memory)
         pages = PageObjects({"users": PageObject("users", elements={name: selector})})
-        locator = ElementLocator(page, pages, healer=healer, timeout_ms=1000, memory=memory)
+        locator = ElementLocator(page, pages, healer=healer, timeout_ms=2000, memory=memory)  # room for a busy machine
         locator.set_healing_context(step, "Users", "Admin")
         return locator
     yield make

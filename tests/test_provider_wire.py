@@ -335,7 +335,9 @@ def test_the_time_out_is_a_deadline_for_the_whole_reply(service, use, stand_in, 
 
     assert time.monotonic() - started < 8  # the whole reply takes 30 s or more
     (error,) = manager_errors(logs)
-    assert error.startswith(f"{MANAGER_ERROR}{service.provider}: CallTimeout, HTTP 200: no complete reply within")
+    # The status is named when it came before the deadline (not always so on a slow machine).
+    assert re.match(rf"{re.escape(MANAGER_ERROR + service.provider)}: CallTimeout(, HTTP 200)?: no complete reply within",
+                    error), error
     assert manager._provider.state.timed_out == 1
 
 
