@@ -265,9 +265,7 @@ class ElementLocator:
             raise ElementNotFoundError(f"{missing}, and self-healing is off")
         if not self.page_objects.may_heal(key):
             raise ElementNotFoundError(f"{missing}; its page object turns healing off for it")
-        request = HealRequest(self.page, self.healer, self.memory, key, element, failed, action,
-                              self._action_context(action), self.step_text, self.scenario_name,
-                              self.feature_name)
+        request = self._heal_request(resolution, element)
         healed, remembered = self._heal_from_memory(resolution, request)
         if healed is not None:
             return healed
