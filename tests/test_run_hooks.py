@@ -120,8 +120,20 @@ def test_other_errors_in_env_block_propagate(hooks, context, workdir, monkeypatc
     def load_dotenv(*args, **kwargs):
         raise PermissionError("unreadable")
     monkeypatch.setattr(dotenv, "load_dotenv", load_dotenv)
-    with pytest.raises(PermissionError):
+    with pytest.raises(PermissionError) as raised:
         hooks.module.before_all(context)
+    assert str(raised.value) == "unreadable"
+    assert raised.value.__notes__ == [f"while loading the settings file {workdir / '.env'}"]
+    assert hooks.journal.names == []
+
+
+def test_a_dotenv_that_is_not_utf8_propagates_naming_the_file(hooks, context, workdir):
+    (workdir / ".env").write_bytes(b"A=\xff\n")
+    with pytest.raises(UnicodeDecodeError) as raised:
+        hooks.module.before_all(context)
+    assert (raised.value.encoding, raised.value.start) == ("utf-8", 2)
+    assert raised.value.reason == f"invalid start byte in {workdir / '.env'}, which must be UTF-8 text"
+    assert raised.value.__notes__ == [f"while loading the settings file {workdir / '.env'}"]
     assert hooks.journal.names == []
 
 

@@ -4,11 +4,12 @@ with one line saying why; one that can go on warns once."""
 import json
 import logging
 import re
+import subprocess
 import sys
 
 import pytest
 
-from behave_runs import run_behave, write_project
+from behave_runs import PACKAGE_PYTHONPATH, run_behave, write_project
 from tervana_framework.core.selfmend import SelfHealingManager
 from tervana_framework.core.start_checks import check_ai_provider
 
@@ -139,6 +140,37 @@ def test_a_loose_value_is_warned_about_once_before_the_first_feature(good_run, w
     log = good_run.stderr
     assert log.count(f"LOG_WARNING:tervana_framework: {warning}\n") == 1, log
     assert log.index(warning) < log.index("LOG_INFO:tervana_framework: Feature: Start")
+
+
+NOT_UTF8 = b"GREETING=hola\nNAME=Jos\xe9\n"  # Latin-1, not UTF-8
+
+
+def test_a_dotenv_that_is_not_utf8_stops_the_run_naming_it(tmp_path):
+    root = project(tmp_path)
+    (root / ".env").write_bytes(NOT_UTF8)
+    result = run_behave(root)
+    assert_stopped_before_the_first_scenario(result)
+    assert hook_error(result) == ("HOOK-ERROR in before_all: UnicodeDecodeError: 'utf-8' codec can't decode byte 0xe9 "
+                                  f"in position 22: invalid continuation byte in {root / '.env'}, which must be UTF-8 text")
+
+
+@pytest.mark.parametrize("command, status", [(["memory", "list"], 2),
+                                             (["run", "--processes", "2", "--split", "scenario"], 1)])
+def test_the_commands_name_a_dotenv_that_is_not_utf8(tmp_path, command, status):
+    root = project(tmp_path, feature=TWO_BROWSER_SCENARIOS)
+    (root / ".env").write_bytes(NOT_UTF8)
+    result = subprocess.run([sys.executable, "-m", "tervana_framework", *command], cwd=root, capture_output=True,
+                            text=True, env={"PYTHONPATH": PACKAGE_PYTHONPATH, "PATH": ""}, timeout=120)
+    assert result.returncode == status and "Traceback" not in result.stdout, result.stdout
+    assert result.stderr == f"error: {root / '.env'} must be UTF-8 text (invalid continuation byte at byte 22)\n"
+
+
+def test_a_dotenv_folder_is_warned_about_and_the_run_goes_on(tmp_path):
+    root = project(tmp_path)
+    (root / ".env").mkdir()
+    result = run_behave(root)
+    assert result.returncode == 0, result.output
+    assert result.stderr.count(f"{root / '.env'} is not a file, so no settings are read from it\n") == 1, result.output
 
 
 SITE_PAGE = "page: home\nurl: /home.html\nelements:\n  gone: '#gone'\n"

@@ -1,7 +1,7 @@
 #include "common/errors.hpp"
 
+
 namespace common {
-namespace {
 
 Ref take_pending() {
 #if PY_VERSION_HEX >= 0x030C0000
@@ -19,7 +19,18 @@ Ref take_pending() {
 #endif
 }
 
-}  // namespace
+void restore_pending(Ref error) {
+    if (!error) {
+        return;
+    }
+#if PY_VERSION_HEX >= 0x030C0000
+    PyErr_SetRaisedException(error.release());
+#else
+    PyObject* type = Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(error.get())));
+    PyObject* traceback = PyException_GetTraceback(error.get());
+    PyErr_Restore(type, error.release(), traceback);
+#endif
+}
 
 Ref catch_matching(PyObject* classes) {
     if (!PyErr_ExceptionMatches(classes)) {

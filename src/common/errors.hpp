@@ -15,6 +15,13 @@ Ref catch_exception();
 // Same, limited to the given exception classes (a class or a tuple).
 Ref catch_matching(PyObject* classes);
 
+// The pending exception, normalized and with its traceback, taken so that
+// nothing is pending after; null when nothing was.
+Ref take_pending();
+
+// Makes `error`, an exception taken by take_pending, pending again.
+void restore_pending(Ref error);
+
 // The body of an `except` clause, as a scope. Constructed with an
 // exception pending, it takes the exception when it matches (the
 // Exception family by default) and makes it the handled exception, so

@@ -1,6 +1,8 @@
 // The run hooks: .env first, then the framework and the plug-in manager.
 #include <Python.h>
 
+#include <utility>
+
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/errors.hpp"
@@ -29,6 +31,36 @@ Ref env_file_path(PyObject* module, const State& s, PyObject* path_class) {
     return directory ? Ref::steal(PyNumber_TrueDivide(directory.get(), s[Text::env_file])) : Ref{};
 }
 
+// "... invalid start byte" becomes "... invalid start byte in /p/.env, ...".
+bool name_file_in_reason(PyObject* decode_error, PyObject* path) {
+    Ref reason = Ref::steal(PyUnicodeDecodeError_GetReason(decode_error));
+    Ref named = reason ? Ref::steal(PyUnicode_FromFormat("%U in %S, which must be UTF-8 text",
+                                                         reason.get(), path))
+                       : Ref();
+    return named && PyObject_SetAttrString(decode_error, "reason", named.get()) == 0;
+}
+
+// A decode error gives a byte position but no file name, and behave shows
+// only an error's type and text: the file goes into a UnicodeDecodeError's
+// reason, and into a note on any error, which keeps its type and goes on.
+// Should either fail, the error goes on as it came.
+void name_env_file_in_error(PyObject* env_path) {
+    Ref error = common::take_pending();
+    if (!error) {
+        return;
+    }
+    const bool decode_error = PyObject_TypeCheck(
+        error.get(), reinterpret_cast<PyTypeObject*>(PyExc_UnicodeDecodeError));
+    if (decode_error && !name_file_in_reason(error.get(), env_path)) {
+        PyErr_Clear();
+    }
+    Ref note = Ref::steal(PyUnicode_FromFormat("while loading the settings file %S", env_path));
+    if (!note || !common::call_method(error.get(), "add_note", {note.get()})) {
+        PyErr_Clear();
+    }
+    common::restore_pending(std::move(error));
+}
+
 // Loads ./.env without overriding what the process already has. Both
 // imports happen here so that a project without python-dotenv still runs.
 bool load_env_file(PyObject* module, const State& s) {
@@ -49,8 +81,11 @@ bool load_env_file(PyObject* module, const State& s) {
     if (found <= 0) {
         return found == 0;
     }
-    return static_cast<bool>(
-        common::call_named(load_dotenv.get(), {env_path.get()}, {{"override", Py_False}}));
+    if (!common::call_named(load_dotenv.get(), {env_path.get()}, {{"override", Py_False}})) {
+        name_env_file_in_error(env_path.get());
+        return false;
+    }
+    return true;
 }
 
 // An ImportError anywhere in the .env block means "no python-dotenv":

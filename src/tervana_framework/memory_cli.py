@@ -130,14 +130,9 @@ def _with_store(args, work) -> int:
 
 def _configured_store():
     """SELF_HEALING_STORE as a run reads it: the process environment, then the project's .env."""
-    from .core.settings import Settings, SettingsError
+    from .core.settings import Settings, SettingsError, load_env_file
     try:
-        from dotenv import load_dotenv
-    except ImportError:  # python-dotenv is optional for a run too
-        pass
-    else:
-        load_dotenv(Path(".env"), override=False)
-    try:
+        load_env_file(Path(".env"))
         store = Settings.from_env().healing_store
     except SettingsError as error:
         print(f"error: {error}", file=sys.stderr)

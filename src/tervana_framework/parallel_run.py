@@ -12,7 +12,7 @@ from pathlib import Path
 
 from .core.healing_report import merge_folders, new_run_id, read_report, render_html
 from .core.healing_report.files import JSON_NAME, write_latest
-from .core.settings import Settings, SettingsError, apply_user_data
+from .core.settings import Settings, SettingsError, apply_user_data, load_env_file
 from .run_processes import run_processes
 from .core.run_results import RESULTS_KEY, print_summary
 
@@ -58,10 +58,6 @@ def _merge_reports(folders: list[Path], run_folder: Path, report_dir: Path) -> N
 
 def _report_dir(behave_config) -> Path:
     """REPORT_DIR as the processes' hooks will read it: -D, the environment, then .env."""
-    from dotenv import load_dotenv
-
-    env_path = Path.cwd() / ".env"
-    if env_path.is_file():
-        load_dotenv(env_path, override=False)
+    load_env_file(Path.cwd() / ".env")
     apply_user_data(getattr(behave_config, "userdata", None), [])
     return Path(Settings.from_env().report_dir)

@@ -337,3 +337,21 @@ def apply_user_data(user_data, notes: list[str]) -> None:
             os.environ[name] = str(value)
         elif name.upper() in known:
             notes.append(f"-D {name} is ignored: settings are written in upper case ({name.upper()})")
+
+
+def load_env_file(path: Path = Path(".env")) -> None:
+    """The project's `.env` into the environment without overriding it, as the run hooks load
+    it, for the commands that read settings outside a run. A file that cannot be read is a
+    SettingsError naming it; without python-dotenv nothing is loaded, as in a run."""
+    try:
+        from dotenv import load_dotenv
+    except ImportError:
+        return
+    if not path.is_file():
+        return
+    try:
+        load_dotenv(path, override=False)
+    except UnicodeDecodeError as error:
+        raise SettingsError(f"{path.resolve()} must be UTF-8 text ({error.reason} at byte {error.start})") from None
+    except OSError as error:
+        raise SettingsError(f"{path.resolve()} cannot be read ({error.strerror or error})") from None
