@@ -8,6 +8,7 @@ import sys
 import pytest
 
 from behave_runs import PACKAGE_PYTHONPATH
+from service_stand_ins import stand_in  # noqa: F401 - fixture
 from test_healing_report import PIXEL, sample_run
 from tervana_framework.core.healing_report import JSON_NAME, read_report, render_html
 from tervana_framework.core.safe_text import link, visible
@@ -39,9 +40,15 @@ def hostile_report(tmp_path, value: str) -> dict:
 
 
 def assert_harmless(page, path):
-    page.on("dialog", lambda dialog: dialog.dismiss())
+    dialogs = []
+
+    def record(dialog):
+        dialogs.append(dialog.message)
+        dialog.dismiss()
+    page.on("dialog", record)
     page.goto(path.as_uri())
-    assert page.evaluate("() => window.pwned") is None
+    page.remove_listener("dialog", record)
+    assert page.evaluate("() => window.pwned") is None and dialogs == []
     assert page.locator("script, main img:not(.element), [onerror], [onmouseover]").count() == 0
     for element in page.locator("a[href], img[src]").all():
         target = element.get_attribute("href") or element.get_attribute("src")
@@ -189,3 +196,95 @@ def test_a_healing_line_on_the_console_is_one_line_with_controls_escaped():
     line = healing_line(event)
     assert line.startswith("Self-healing: pages/login.yaml -> user: '#a\\x1b]0;title\\x07\\nb' healed to '#x\\u202e")
     assert line.endswith("... (4708 more characters)' (ai)") and len(line) < 1000
+
+
+# A project whose names, selectors and AI replies are hostile, run for real: behave, Chromium and
+# a loopback stand-in of an AI service.
+WIDE = "W" * 20000
+IMG = 'x"><img src=x onerror=alert(1)>'
+CONTROLS = "\x1b[31mred\x07 \u202eevil\u2066"
+HOSTILE_FEATURE = f"""\
+Feature: Pago </style><script>window.pwned=1</script>
+
+  Scenario: Pago <script>window.pwned=1</script> {IMG} {CONTROLS}
+    Given the payment page
+    When I click "checkout.pay_button"
+
+  Scenario: {WIDE}
+    Given the payment page
+    When I click "checkout.{IMG}"
+
+  Scenario: javascript:alert(1)
+    Given the payment page
+    When I click "checkout.total"
+"""
+HOSTILE_PAGE = f"""\
+page: checkout
+elements:
+  pay_button: "[data-x='\\"><script>window.pwned=1</script>']"
+  '{IMG}': "#gone"
+  total: "#old-total"
+"""
+HOSTILE_STEPS = '''\
+from behave import given, when
+
+
+@given("the payment page")
+def payment_page(context):
+    context.page.set_content("<button id='pay-now'>Pagar</button><p id='total-now'>10</p>")
+
+
+@when('I click "{element}"')
+def click(context, element):
+    context.element_locator.click(element)
+'''
+# The replies in the order the scenarios ask: one with invisible characters, one of 1 MB, then
+# a "selector" that is markup, and a script address for every retry after it.
+HOSTILE_REPLIES = ["#pay\x1b\x07\x00\u202e-now", "#a" * 500_000, IMG, "javascript:alert(1)"]
+
+
+@pytest.fixture
+def hostile_run(stand_in, tmp_path):
+    from behave_runs import run_behave, write_project
+    from service_stand_ins import SERVICES, Scripted
+    openai = next(service for service in SERVICES if service.provider == "openai")
+    stand_in.script(*(Scripted(body=openai.text(reply)) for reply in HOSTILE_REPLIES))
+    project = write_project(tmp_path / "project", {
+        "features/environment.py": "from tervana_framework.stephook import *  # noqa\n",
+        "features/steps/steps.py": HOSTILE_STEPS, "features/pay.feature": HOSTILE_FEATURE,
+        "pages/checkout.yaml": HOSTILE_PAGE})
+    result = run_behave(project, {
+        "SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "openai", "OPENAI_MODEL": "test-model",
+        "AI_TIMEOUT_S": "10", "AI_MAX_RETRIES": "0", **openai.env(stand_in.url, "sk-test-key"),
+        "SELECTOR_TIMEOUT_MS": "2000", "SELF_HEALING_AUTO_UPDATE_POM": "true", "SCREENSHOT_ON_FAILURE": "true",
+        "REPORT_DIR": "reports"})
+    (report_json,) = (project / "reports").glob("healing_report-*.json")
+    return result, report_json
+
+
+def test_a_run_with_every_hostile_string_opens_with_no_script_run(page, hostile_run, tmp_path):
+    result, report_json = hostile_run
+    assert result.returncode == 1, result.output  # the last two scenarios find nothing
+    assert report_json.stat().st_size < 300_000  # the 1 MB reply is nowhere in it
+    report = read_report(report_json)
+    assert [(a["page_object_key"], a["outcome"]) for a in report["attempts"]] == [
+        ("pay_button", "healed"), (IMG, "no_suggestion"), ("total", "no_suggestion")], result.output
+    assert [len(failure["scenario"]) for failure in report["failures"]] == [20000, 19]
+
+    assert_harmless(page, report_json.with_suffix(".html"))
+    shown = page.locator("#attempts").inner_text()
+    assert "\\x1b[31mred\\x07 \\u202eevil\\u2066" in shown and IMG in shown
+    assert not any(char in page.content() for char in "\x1b\x07\x00\u202e\u2066")
+    assert page.locator("#failures img").count() == 2  # the failure pictures, linked inside the folder
+
+    # A merge of that run with a copy tampered with by hand opens the same way.
+    tampered = json.loads(report_json.read_text(encoding="utf-8"))
+    tampered["runs"][0]["run_id"] = "tampered"
+    for attempt in tampered["attempts"]:
+        attempt.update(outcome=SCRIPT, screenshot="javascript:alert(1)")
+    (tmp_path / "tampered").mkdir()
+    (tmp_path / "tampered" / "healing_report-t.json").write_text(json.dumps(tampered), encoding="utf-8")
+    completed = merge(report_json.parent, tmp_path / "tampered", "--out", tmp_path / "merged", cwd=tmp_path)
+    assert completed.returncode == 0, completed.stderr
+    assert_harmless(page, tmp_path / "merged" / "healing_report.html")
+    assert page.locator("#attempts tbody tr").count() >= 6
