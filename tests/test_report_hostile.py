@@ -239,8 +239,9 @@ def click(context, element):
     context.element_locator.click(element)
 '''
 # The replies in the order the scenarios ask: one with invisible characters, one of 1 MB, then
-# a "selector" that is markup, and a script address for every retry after it.
-HOSTILE_REPLIES = ["#pay\x1b\x07\x00\u202e-now", "#a" * 500_000, IMG, "javascript:alert(1)"]
+# two that pass the selector test, find nothing and are written to break out of an attribute.
+QUOTING = "[title='x\" onmouseover=\"alert(1)\" x=\"']"
+HOSTILE_REPLIES = ["#pay\x1b\x07\x00\u202e-now", "#a" * 500_000, "javascript:alert(1)", QUOTING]
 
 
 @pytest.fixture
@@ -269,6 +270,7 @@ def test_a_run_with_every_hostile_string_opens_with_no_script_run(page, hostile_
     report = read_report(report_json)
     assert [(a["page_object_key"], a["outcome"]) for a in report["attempts"]] == [
         ("pay_button", "healed"), (IMG, "no_suggestion"), ("total", "no_suggestion")], result.output
+    assert {s["suggested_selector"] for s in report["attempts"][2]["suggestions"]} == {"javascript:alert(1)", QUOTING}
     assert [len(failure["scenario"]) for failure in report["failures"]] == [20000, 19]
 
     assert_harmless(page, report_json.with_suffix(".html"))
