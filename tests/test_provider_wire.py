@@ -12,7 +12,7 @@ import openai  # noqa: F401
 import pytest
 
 from page_fixtures_healing import live_page, manager  # noqa: F401 - fixtures
-from service_stand_ins import SERVICES, Scripted, as_json, stand_in  # noqa: F401 - fixture
+from service_stand_ins import OPENAI, SERVICES, Scripted, as_json, stand_in  # noqa: F401 - fixture
 from tervana_framework.core.providers._service import MAX_OUTPUT_TOKENS, Usage
 
 KEY = "sk-test-4b1d-secret-key"
@@ -390,11 +390,20 @@ def test_a_body_that_is_not_utf8_names_the_status(service, status, use, stand_in
     assert all(f"HTTP {status}" in error for error in errors), errors
 
 
-def test_a_refused_key_is_in_the_report_with_the_requests_sent(use, stand_in, tmp_path, page):
+@pytest.mark.parametrize("reply, timeout_s, state, reason, banner", [
+    (Scripted(status=401, body=OPENAI.error(401, "Incorrect API key provided")), "5", "stopped",
+     "the AI service could not be used: openai: AuthenticationError, HTTP 401: Incorrect API key",
+     "The AI service stopped being asked: openai: AuthenticationError, HTTP 401"),
+    (Scripted(status=429, body=OPENAI.error(429, "slow down"), headers={"Retry-After": "60"}), "2", "rate_limited",
+     "the AI service gave no usable reply (last error: openai: ", "AI service: 1 request(s) rate-limited."),
+    (Scripted(body=OPENAI.text("#pay-now"), trickle_s=0.5), "1", "timed_out",
+     "the AI service gave no usable reply (last error: openai: CallTimeout", "AI service: 1 request(s) timed out."),
+], ids=["refused key", "rate limit", "time-out"])
+def test_the_services_state_is_in_the_report_with_the_requests_sent(use, stand_in, tmp_path, page, reply, timeout_s,
+                                                                     state, reason, banner):
     from behave_runs import run_behave, write_project
-    openai = next(s for s in SERVICES if s.provider == "openai")
-    use(openai)
-    stand_in.script(Scripted(status=401, body=openai.error(401, "Incorrect API key provided")))
+    use(OPENAI, AI_TIMEOUT_S=timeout_s)
+    stand_in.script(reply)
     project = write_project(tmp_path, RUN_FILES)
 
     result = run_behave(project, {"SELF_HEALING_ENABLED": "true", "SELECTOR_TIMEOUT_MS": "300",
@@ -403,10 +412,10 @@ def test_a_refused_key_is_in_the_report_with_the_requests_sent(use, stand_in, tm
     assert result.returncode != 0
     (path,) = (project / "reports").glob("healing_report-*.json")
     report = json.loads(path.read_text(encoding="utf-8"))
-    assert report["token_usage"]["requests"] == 1
-    assert report["ai_service"]["stopped"].startswith("openai: AuthenticationError, HTTP 401: Incorrect API key")
+    assert report["token_usage"]["requests"] == len(stand_in.requests) == 1
+    assert report["ai_service"][state]  # a count of 1, or why the service was no longer asked
     (attempt,) = report["attempts"]
-    assert attempt["reason"].startswith("the AI service could not be used: openai: AuthenticationError, HTTP 401")
+    assert attempt["reason"].startswith(reason), attempt["reason"]
     page.goto(path.with_suffix(".html").as_uri())
-    assert page.locator("#ai-service").inner_text().startswith("The AI service stopped being asked: openai: ")
+    assert page.locator("#ai-service").inner_text().startswith(banner)
     assert page.locator("[data-total='AI requests'] .value").inner_text() == "1"

@@ -273,7 +273,10 @@ def test_a_run_with_every_hostile_string_opens_with_no_script_run(page, hostile_
     assert {s["suggested_selector"] for s in report["attempts"][2]["suggestions"]} == {"javascript:alert(1)", QUOTING}
     assert [len(failure["scenario"]) for failure in report["failures"]] == [20000, 19]
 
+    assert report["ai_service"]["long_replies"] == 1
+
     assert_harmless(page, report_json.with_suffix(".html"))
+    assert page.locator("#ai-service").inner_text() == "AI service: 1 reply(ies) too long to be a selector."
     shown = page.locator("#attempts").inner_text()
     assert "\\x1b[31mred\\x07 \\u202eevil\\u2066" in shown and IMG in shown
     assert not any(char in page.content() for char in "\x1b\x07\x00\u202e\u2066")
