@@ -12,6 +12,7 @@ import pytest
 from behave_runs import LOCATOR_STEPS, PACKAGE_PYTHONPATH, run_behave, write_project
 from remote_servers import (RestartableServer, Server, devtools_chromium_command, free_port,
                             run_server_command)
+from server_control import group_members
 from tervana_framework.core.reconnect_backoff import ReconnectBackoff
 from tervana_framework.core.remote_browser import BrowserConnectionError, display_address, remote_browser
 from tervana_framework.core.settings import Settings
@@ -35,6 +36,19 @@ def devtools_chromium(chromium_executable, tmp_path_factory):
     server.address = f"http://{server.address}"
     yield server
     server.stop()
+
+
+@pytest.mark.parametrize("kind", ["run-server", "devtools"])
+def test_a_stopped_server_leaves_no_process_behind(kind, chromium_executable, tmp_path):
+    if kind == "run-server":
+        server = Server(run_server_command(0), r"Listening on (ws://\S+)", tmp_path / "output.log")
+    else:
+        server = Server(devtools_chromium_command(chromium_executable, 0, tmp_path / "profile"),
+                        r"DevTools listening on (ws://\S+)", tmp_path / "output.log")
+    group = server.process.pid
+    assert len(group_members(group)) > 1  # the server's own children: Node, or Chromium's helpers
+    server.stop()
+    assert group_members(group) == []
 
 
 def remote_settings(mode, browser_server, devtools_chromium, chromium_executable):
