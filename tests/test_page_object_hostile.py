@@ -52,12 +52,21 @@ def test_a_selector_may_be_repeated_by_an_alias(tmp_path):
     assert PageObjects.load(tmp_path).page("login").elements == {"a": "#a", "b": "#a"}
 
 
-@pytest.mark.parametrize("venv, warned", [(False, True), (True, False)])
-def test_a_dot_env_folder_is_said_unless_it_is_a_virtual_environment(tmp_path, caplog, venv, warned):
-    (tmp_path / ".env").mkdir()
-    if venv:
-        (tmp_path / ".env" / "pyvenv.cfg").write_text("home = /usr\n", encoding="utf-8")
+def make_env(folder, kind):
+    env = folder / ".env"
+    if kind == "link to nothing":
+        env.symlink_to(folder / "settings.env")
+        return [f"{folder / 'settings.env'} is not a file, so no settings are read from it"]
+    env.mkdir()
+    if kind == "virtual environment":
+        (env / "pyvenv.cfg").write_text("home = /usr\n", encoding="utf-8")
+        return []
+    return [f"{env} is not a file, so no settings are read from it"]
+
+
+@pytest.mark.parametrize("kind", ["folder", "virtual environment", "link to nothing"])
+def test_a_dot_env_that_is_not_a_file_is_said_unless_it_is_a_virtual_environment(tmp_path, caplog, kind):
+    warnings = make_env(tmp_path, kind)
     caplog.set_level(logging.WARNING)
     check_env_file(logging.getLogger("test"), tmp_path)
-    assert [r.getMessage() for r in caplog.records] == (
-        [f"{tmp_path / '.env'} is not a file, so no settings are read from it"] if warned else [])
+    assert [r.getMessage() for r in caplog.records] == warnings

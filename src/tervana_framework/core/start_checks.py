@@ -27,9 +27,10 @@ def check_folders(settings: Settings) -> None:
 
 
 def check_env_file(logger, folder: Path = Path(".")) -> None:
-    """A `.env` that is not a file is not read; unless it is a virtual environment, say so."""
+    """A `.env` that is not a file (a folder, a link to nothing) is not read; unless it is a
+    virtual environment, say so."""
     env = folder / ".env"
-    if env.exists() and not env.is_file() and not (env / "pyvenv.cfg").is_file():
+    if (env.exists() or env.is_symlink()) and not env.is_file() and not (env / "pyvenv.cfg").is_file():
         logger.warning("%s is not a file, so no settings are read from it", env.resolve())
 
 
