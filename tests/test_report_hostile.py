@@ -7,8 +7,8 @@ import sys
 
 import pytest
 
-from behave_runs import PACKAGE_PYTHONPATH
-from service_stand_ins import stand_in  # noqa: F401 - fixture
+from behave_runs import PACKAGE_PYTHONPATH, run_behave, write_project
+from service_stand_ins import OPENAI, Scripted, stand_in  # noqa: F401 - fixture
 from test_healing_report import PIXEL, sample_run
 from tervana_framework.core.healing_report import JSON_NAME, read_report, render_html
 from tervana_framework.core.safe_text import link, visible
@@ -245,18 +245,15 @@ HOSTILE_REPLIES = ["#pay\x1b\x07\x00\u202e-now", "#a" * 500_000, "javascript:ale
 
 
 @pytest.fixture
-def hostile_run(stand_in, tmp_path):
-    from behave_runs import run_behave, write_project
-    from service_stand_ins import SERVICES, Scripted
-    openai = next(service for service in SERVICES if service.provider == "openai")
-    stand_in.script(*(Scripted(body=openai.text(reply)) for reply in HOSTILE_REPLIES))
+def hostile_run(stand_in, tmp_path):  # noqa: F811
+    stand_in.script(*(Scripted(body=OPENAI.text(reply)) for reply in HOSTILE_REPLIES))
     project = write_project(tmp_path / "project", {
         "features/environment.py": "from tervana_framework.stephook import *  # noqa\n",
         "features/steps/steps.py": HOSTILE_STEPS, "features/pay.feature": HOSTILE_FEATURE,
         "pages/checkout.yaml": HOSTILE_PAGE})
     result = run_behave(project, {
         "SELF_HEALING_ENABLED": "true", "AI_PROVIDER": "openai", "OPENAI_MODEL": "test-model",
-        "AI_TIMEOUT_S": "10", "AI_MAX_RETRIES": "0", **openai.env(stand_in.url, "sk-test-key"),
+        "AI_TIMEOUT_S": "10", "AI_MAX_RETRIES": "0", **OPENAI.env(stand_in.url, "sk-test-key"),
         "SELECTOR_TIMEOUT_MS": "2000", "SELF_HEALING_AUTO_UPDATE_POM": "true", "SCREENSHOT_ON_FAILURE": "true",
         "REPORT_DIR": "reports"})
     (report_json,) = (project / "reports").glob("healing_report-*.json")
@@ -272,7 +269,6 @@ def test_a_run_with_every_hostile_string_opens_with_no_script_run(page, hostile_
         ("pay_button", "healed"), (IMG, "no_suggestion"), ("total", "no_suggestion")], result.output
     assert {s["suggested_selector"] for s in report["attempts"][2]["suggestions"]} == {"javascript:alert(1)", QUOTING}
     assert [len(failure["scenario"]) for failure in report["failures"]] == [20000, 19]
-
     assert report["ai_service"]["long_replies"] == 1
 
     assert_harmless(page, report_json.with_suffix(".html"))
@@ -292,4 +288,4 @@ def test_a_run_with_every_hostile_string_opens_with_no_script_run(page, hostile_
     completed = merge(report_json.parent, tmp_path / "tampered", "--out", tmp_path / "merged", cwd=tmp_path)
     assert completed.returncode == 0, completed.stderr
     assert_harmless(page, tmp_path / "merged" / "healing_report.html")
-    assert page.locator("#attempts tbody tr").count() >= 6
+    assert page.locator("#attempts tbody tr").count() == 6
