@@ -9,7 +9,7 @@ from hypothesis import given, strategies as st
 
 from tervana_framework.core.browser_session import BrowserNotFoundError, browser_executable
 from tervana_framework.core.selfmend import SelfHealingManager
-from tervana_framework.core.settings import Settings, SettingsError, apply_user_data, variables
+from tervana_framework.core.settings import Settings, SettingsError, apply_user_data, is_postgres_url, variables
 
 README = Path(__file__).resolve().parent.parent / "README.md"
 ENDPOINT = "a ws://, wss://, http:// or https:// URL such as http://127.0.0.1:9222"
@@ -213,3 +213,19 @@ def test_chromium_comes_from_the_setting_or_the_path(monkeypatch, tmp_path, chro
     monkeypatch.setenv("PATH", str(tmp_path))
     with pytest.raises(BrowserNotFoundError, match="put 'chromium' on PATH"):
         browser_executable("")
+
+
+@pytest.mark.parametrize("location, postgres, kept_as", [
+    ("postgresql://tester@127.0.0.1/memory", True, str), ("POSTGRES://db.internal/memory", True, str),
+    (" postgresql://db/memory ", True, str), ("postgresql:memory", False, Path),
+    ("stores/postgresql://x", False, Path), (".tervana/healing.sqlite", False, Path),
+    ("mysql://db/memory", False, SettingsError),
+])
+def test_one_rule_tells_a_postgres_store_from_a_sqlite_file(monkeypatch, location, postgres, kept_as):
+    assert is_postgres_url(location) is postgres
+    monkeypatch.setenv("SELF_HEALING_STORE", location)
+    if kept_as is SettingsError:
+        with pytest.raises(SettingsError, match="SELF_HEALING_STORE"):
+            Settings.from_env()
+    else:
+        assert isinstance(Settings.from_env().healing_store, kept_as)
