@@ -1,6 +1,6 @@
 """The report's data: one JSON-ready dict per run (or per merge of runs).
 
-Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in the README):
+Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in docs/report-format.md):
 
 - "runs": the runs it covers, each {"run_id", "generated_at"};
 - "attempts": every healing attempt, one dict each: what the element locator recorded in the
