@@ -188,11 +188,12 @@ def test_user_data_goes_to_the_environment_ahead_of_it(monkeypatch):
     monkeypatch.delenv("SOME_PROVIDER_KEY", raising=False)
     notes = []
     apply_user_data({"SELECTOR_TIMEOUT_MS": "333", "SOME_PROVIDER_KEY": "k", "browser": "firefox",
-                     "headless": "false"}, notes)
+                     "headless": "false", "ai_provider": "local"}, notes)
     try:
         assert Settings.from_env().selector_timeout_ms == 333
         assert os.environ["SOME_PROVIDER_KEY"] == "k" and "browser" not in os.environ
-        assert notes == ["-D headless is ignored: settings are written in upper case (HEADLESS)"]
+        assert notes == ["-D headless is ignored: settings are written in upper case (HEADLESS)",
+                         "-D ai_provider is ignored: settings are written in upper case (AI_PROVIDER)"]
     finally:
         os.environ.pop("SOME_PROVIDER_KEY", None)
 

@@ -322,8 +322,10 @@ def _unknown_healing_variables() -> list[str]:
 
 
 def variables() -> list[str]:
-    """Every variable read or checked here."""
-    return [item.metadata["variable"] for item in fields(Settings)] + [name for name, _ in READ_ELSEWHERE]
+    """Every variable read or checked here (the AI services' own keys, models and addresses
+    are theirs, read through `service_text`)."""
+    return [item.metadata["variable"] for item in fields(Settings)] + [name for name, _ in READ_ELSEWHERE] \
+        + list(AI_VARIABLES)
 
 
 def is_set(variable: str) -> bool:
@@ -343,6 +345,7 @@ def page_first_healing() -> bool:
     return ai_provider_name() == "local" or wanted
 
 
+AI_VARIABLES = ("AI_PROVIDER", "AI_TIMEOUT_S", "AI_MAX_RETRIES")
 DEFAULT_AI_PROVIDER = "gemini"
 DEFAULT_AI_TIMEOUT_S = 30.0
 DEFAULT_AI_MAX_RETRIES = 2
