@@ -9,7 +9,7 @@ import pytest
 from tervana_framework.core.element_locator import ElementNotFoundError, HealRefusedError
 from tervana_framework.core.element_memory import DOUBTFUL, STALE, SqliteStore
 from tervana_framework.core.healing_report.model import build_report
-from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REFUSED, REPLAY
+from tervana_framework.core.healing_events import AI, HEALED, MEMORY, NO_SUGGESTION, REFUSED, REPLAY
 from tervana_framework.core.page_objects import PageObjectError, PageObjects
 
 from memory_runs import Run, close_unfinished
@@ -156,6 +156,22 @@ def test_a_healing_that_passed_is_replayed_by_the_next_run_without_the_ai(page, 
     assert [e["suggested_selector"] for e in second.healer.healing_log] == ["#close-acct"]
     second.finish(passed=True)
     assert stored(store).replay_count == 1
+
+
+def test_a_direct_call_of_the_manager_stays_apart_from_the_locators_healing(page, pages, serve, store):
+    # The same selector, element and step: only when each was logged tells them apart.
+    serve(CLOSE)
+    run = Run(page, pages, store, answers=["#gone", "#close-acct"])
+    run.healer.max_retries = 0
+    assert run.healer.attempt_heal(page, "#delete-account", "delete_account", "hacer click en el elemento",
+                                   "I delete my account", "Close account", "Account") is None
+    run.locator.click("delete_account")
+    report = build_report(run_id="r", generated_at="now", events=run.journal.events,
+                          healing_log=run.healer.healing_log, report_entries=run.healer.get_healing_report_entries())
+    assert [(a["via_locator"], a["outcome"], [s["suggested_selector"] for s in a["suggestions"]])
+            for a in report["attempts"]] == [(True, HEALED, ["#close-acct"]), (False, NO_SUGGESTION, ["#gone"])]
+    assert report["attempts"][0]["suggestions"][0]["message"]  # the manager's own words for it
+    run.finish()
 
 
 @pytest.mark.parametrize("first_passed, later_page, status, source", [

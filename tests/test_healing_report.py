@@ -46,8 +46,9 @@ def sample_run(tmp_path, run_id="20260301-101500-aaaaaa", usage=None):
            log_entry("#login_button-old", "#login-submit", True, element="login_button"),
            log_entry("#notice-old", "#other", True, element="notice"),
            log_entry("#menu", "nav a", True, step="abro el menú", element="menu")]
-    events = [journal_event("login_button", HEALED, "#login-submit", screenshot=relative),
-              journal_event("notice", REFUSED, "#other", reason="points at another element"),
+    events = [journal_event("login_button", HEALED, "#login-submit", screenshot=relative, manager_entries=log[:2]),
+              journal_event("notice", REFUSED, "#other", reason="points at another element",
+                            manager_entries=log[2:3]),
               journal_event("footer", NO_SUGGESTION, step="veo el pie <b>de página</b>", passed=False),
               journal_event("username", HEALED, "#user", source=REPLAY)]
     changes = [SelectorChange("pages/login.yaml", "login_button", "#login_button-old", "#login-submit",

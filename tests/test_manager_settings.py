@@ -330,3 +330,13 @@ def test_cycle_in_a_subclass_is_collected():
     del manager
     gc.collect()
     assert probe() is None
+
+
+def test_an_unset_variable_reads_as_its_text_in_the_defaults_table(monkeypatch):
+    assert list(selfmend.ENVIRONMENT_DEFAULTS) == VARIABLES
+    unset = vars(SelfHealingManager())
+    for name, text in selfmend.ENVIRONMENT_DEFAULTS.items():
+        monkeypatch.setenv(name, text)
+    assert vars(SelfHealingManager()) == unset
+    with pytest.raises(TypeError):
+        selfmend.ENVIRONMENT_DEFAULTS["SELF_HEALING_MAX_RETRIES"] = "9"

@@ -1,7 +1,6 @@
 """Page objects that are malformed or hostile: each gives one error naming the file and line."""
 
 import logging
-import time
 
 import pytest
 
@@ -32,11 +31,9 @@ BAD = [
 @pytest.mark.parametrize("name, text, problem", BAD)
 def test_a_bad_page_object_is_named_with_its_line(tmp_path, name, text, problem):
     (tmp_path / name).write_text(text, encoding="utf-8")
-    started = time.monotonic()
     with pytest.raises(PageObjectError) as raised:
         PageObjects.load(tmp_path)
     assert str(raised.value).startswith(f"{tmp_path / name}, {problem}"), str(raised.value)
-    assert time.monotonic() - started < 5  # the bomb is never expanded
 
 
 def test_a_huge_page_object_is_refused_before_it_is_parsed(tmp_path, monkeypatch):

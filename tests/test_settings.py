@@ -9,7 +9,7 @@ from hypothesis import given, strategies as st
 
 from tervana_framework.core.browser_session import BrowserNotFoundError, browser_executable
 from tervana_framework.core.selfmend import SelfHealingManager
-from tervana_framework.core.settings import Settings, SettingsError, apply_user_data, variables
+from tervana_framework.core.settings import Settings, SettingsError, apply_user_data, is_postgres_url, variables
 
 README = Path(__file__).resolve().parent.parent / "README.md"
 ENDPOINT = "a ws://, wss://, http:// or https:// URL such as http://127.0.0.1:9222"
@@ -188,11 +188,12 @@ def test_user_data_goes_to_the_environment_ahead_of_it(monkeypatch):
     monkeypatch.delenv("SOME_PROVIDER_KEY", raising=False)
     notes = []
     apply_user_data({"SELECTOR_TIMEOUT_MS": "333", "SOME_PROVIDER_KEY": "k", "browser": "firefox",
-                     "headless": "false"}, notes)
+                     "headless": "false", "ai_provider": "local"}, notes)
     try:
         assert Settings.from_env().selector_timeout_ms == 333
         assert os.environ["SOME_PROVIDER_KEY"] == "k" and "browser" not in os.environ
-        assert notes == ["-D headless is ignored: settings are written in upper case (HEADLESS)"]
+        assert notes == ["-D headless is ignored: settings are written in upper case (HEADLESS)",
+                         "-D ai_provider is ignored: settings are written in upper case (AI_PROVIDER)"]
     finally:
         os.environ.pop("SOME_PROVIDER_KEY", None)
 
@@ -213,3 +214,19 @@ def test_chromium_comes_from_the_setting_or_the_path(monkeypatch, tmp_path, chro
     monkeypatch.setenv("PATH", str(tmp_path))
     with pytest.raises(BrowserNotFoundError, match="put 'chromium' on PATH"):
         browser_executable("")
+
+
+@pytest.mark.parametrize("location, postgres, kept_as", [
+    ("postgresql://tester@127.0.0.1/memory", True, str), ("POSTGRES://db.internal/memory", True, str),
+    (" postgresql://db/memory ", True, str), ("postgresql:memory", False, Path),
+    ("stores/postgresql://x", False, Path), (".tervana/healing.sqlite", False, Path),
+    ("mysql://db/memory", False, SettingsError),
+])
+def test_one_rule_tells_a_postgres_store_from_a_sqlite_file(monkeypatch, location, postgres, kept_as):
+    assert is_postgres_url(location) is postgres
+    monkeypatch.setenv("SELF_HEALING_STORE", location)
+    if kept_as is SettingsError:
+        with pytest.raises(SettingsError, match="SELF_HEALING_STORE"):
+            Settings.from_env()
+    else:
+        assert isinstance(Settings.from_env().healing_store, kept_as)

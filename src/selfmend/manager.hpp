@@ -28,6 +28,9 @@ extern PyType_Spec manager_spec;
 // Methods, in the order of the class body. All use METH_FASTCALL |
 // METH_KEYWORDS except __init__, which is also tp_init.
 int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs);
+// ENVIRONMENT_DEFAULTS: a read-only {variable: default text} of the settings
+// the constructor reads, in its order, for the Python side to check them by.
+int add_environment_defaults(PyObject* module);
 PyObject* Manager_init_method(PyObject* self, PyObject* args, PyObject* kwargs);
 
 // The type of a method with METH_FASTCALL | METH_KEYWORDS.

@@ -30,7 +30,7 @@ int add_logger(PyObject* module) {
 }
 
 int selfmend_exec(PyObject* module) {
-    if (fill_state(module) < 0 || add_logger(module) < 0) {
+    if (fill_state(module) < 0 || add_logger(module) < 0 || add_environment_defaults(module) < 0) {
         return -1;
     }
     PyTypeObject* type = common::add_heap_type(module, &manager_spec);

@@ -101,6 +101,21 @@ bool clear_attribute(const State& s, PyObject* self, Name attribute) {
 
 }  // namespace
 
+int add_environment_defaults(PyObject* module) {
+    const State* s = static_cast<const State*>(PyModule_GetState(module));
+    Ref defaults = Ref::steal(PyDict_New());
+    if (s == nullptr || !defaults) {
+        return -1;
+    }
+    for (const Setting& setting : settings) {
+        if (PyDict_SetItem(defaults.get(), (*s)[setting.variable], (*s)[setting.default_text]) < 0) {
+            return -1;
+        }
+    }
+    Ref view = Ref::steal(PyDictProxy_New(defaults.get()));
+    return view ? PyModule_AddObjectRef(module, "ENVIRONMENT_DEFAULTS", view.get()) : -1;
+}
+
 int Manager_init(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (PyTuple_GET_SIZE(args) != 0 || (kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0)) {
         PyErr_SetString(PyExc_TypeError, "SelfHealingManager() takes no arguments");

@@ -19,7 +19,8 @@ from dataclasses import asdict
 from pathlib import Path
 
 from .core.element_memory import StoreError, open_store
-from .core.element_memory.postgres_store import is_postgres_url, masked
+from .core.element_memory.postgres_store import masked
+from .core.settings import is_postgres_url
 from .core.element_memory.store import now
 
 _COLUMNS = ("key", "page", "original -> healed", "last used", "replays", "state")

@@ -51,6 +51,16 @@ def counts(kinds):
 NOT_THE_CALLS = [tracemalloc.Filter(False, name) for name in ("<frozen os>", os.__file__, tracemalloc.__file__)]
 
 
+def renew_module_table():
+    """An import moves its module to the end of sys.modules, so that dict's table is
+    reallocated now and then as its entries fill up: a table taken before tracing began
+    would count in full when it is replaced. Churned through once under tracing, the
+    table in use is traced, and a later reallocation frees what it takes."""
+    for _ in range(4 * len(sys.modules) + 64):
+        sys.modules["_leaks_table_churn"] = None
+        del sys.modules["_leaks_table_churn"]
+
+
 def traced():
     snapshot = tracemalloc.take_snapshot().filter_traces(NOT_THE_CALLS)
     return sum(stat.size for stat in snapshot.statistics("filename"))
@@ -61,6 +71,7 @@ def measure(make, size):
     kinds = heap_types(make)
     batch(make, size, moved)  # warm-up: caches, imports, plug-in manager
     tracemalloc.start()
+    renew_module_table()
     traced()  # compiles the filters' patterns
     memory, types = [traced()], [counts(kinds)]
     for _ in range(2):

@@ -7,9 +7,8 @@ installs just the one it uses (the package's extras name them).
 """
 
 import importlib
-import os
 
-DEFAULT_PROVIDER = "gemini"
+from .settings import ai_provider_name
 
 # name -> (module under tervana_framework.core.providers, class)
 _PROVIDERS = {
@@ -30,7 +29,7 @@ def get_ai_provider(model: str | None = None):
     """The provider named by AI_PROVIDER; ValueError naming the variable at fault (unknown name,
     missing key, malformed URL, time-out or retry count), ImportError when the service's client
     library is not installed."""
-    name = os.getenv("AI_PROVIDER", DEFAULT_PROVIDER).strip().lower() or DEFAULT_PROVIDER
+    name = ai_provider_name()
     if name not in _PROVIDERS:
         raise ValueError(f"Unknown AI_PROVIDER '{name}'; valid names: {', '.join(_PROVIDERS)}")
     module_name, class_name = _PROVIDERS[name]

@@ -40,6 +40,7 @@ from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
 from .element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
 from .element_memory.fingerprint import found_and_described
+from . import manager_contract
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
@@ -279,7 +280,7 @@ class ElementLocator:
             # manager that is off attempted nothing, so the report has no attempt to count.
             if not getattr(self.healer, "enabled", True):
                 raise ElementNotFoundError(f"{missing}, and self-healing is off")
-            self._record(key, failed, NO_SUGGESTION)
+            self._record(key, failed, NO_SUGGESTION, manager_entries=request.take_manager_entries())
             raise ElementNotFoundError(f"{missing}, and self-healing found no replacement")
         if not self._accepts(resolution, request, candidate):
             refused = resolution.refusals[-1]
@@ -312,7 +313,8 @@ class ElementLocator:
             return True
         resolution.refusals.append(Refusal(candidate.selector, candidate.source, reason))
         self._record(request.key, request.failed_selector, REFUSED, source=candidate.source,
-                     healed_selector=candidate.selector, reason=reason)
+                     healed_selector=candidate.selector, reason=reason,
+                     manager_entries=request.take_manager_entries())
         self._forget(request.failed_selector, candidate.selector)
         if candidate.source == REPLAY:
             self.memory.mark_stale(request.key, _page_url(self.page), request.failed_selector)
@@ -321,12 +323,7 @@ class ElementLocator:
 
     def _forget(self, failed: str, refused: str) -> None:
         """The manager will neither return a refused selector from its cache nor verify it again."""
-        cache_key = f"{failed}|{_page_url(self.page)}"
-        getattr(self.healer, "_cache", {}).pop(cache_key, None)
-        rejected = getattr(self.healer, "_failed_suggestions", {}).setdefault(cache_key, [])
-        plain = _NTH_SUFFIX.sub("", refused)
-        if plain not in rejected:
-            rejected.append(plain)
+        manager_contract.reject_suggestion(self.healer, failed, _page_url(self.page), _NTH_SUFFIX.sub("", refused))
 
     def _use(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
         if self._matches_now(request.failed_selector):
@@ -336,7 +333,7 @@ class ElementLocator:
         resolution.selector, resolution.healed = candidate.selector, True
         resolution.source, resolution.score = candidate.source, candidate.score
         event = self._record(request.key, request.failed_selector, HEALED, source=candidate.source,
-                             healed_selector=candidate.selector)
+                             healed_selector=candidate.selector, manager_entries=request.take_manager_entries())
         if self.memory is not None:
             self.memory.healing_used(event, candidate.live)
         self.healed[request.key] = candidate.selector
@@ -355,7 +352,7 @@ class ElementLocator:
         resolution.selector, resolution.source = request.failed_selector, SELECTOR
         self._found(request.key, self.page.locator(request.failed_selector), remember=True)  # its fingerprint
         if candidate.source == AI:  # the manager must not hand its answer out again from its cache
-            getattr(self.healer, "_cache", {}).pop(f"{request.failed_selector}|{_page_url(self.page)}", None)
+            manager_contract.forget_answer(self.healer, request.failed_selector, _page_url(self.page))
         self.logger.info("'%s' matches now with '%s': the page was only slow, nothing healed",
                          request.key, request.failed_selector)
         return request.failed_selector

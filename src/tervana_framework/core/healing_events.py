@@ -4,11 +4,12 @@ The healing manager's own log holds what the AI loop did; the journal holds what
 did with it: every broken selector it tried to heal (healed by the AI, from the element memory
 or by replaying a stored healing; refused by the guard; or left without a suggestion), with
 the page-object file and key it came from and, once the scenario ends, whether it passed.
-The report, the page-object patch and the element memory read it.
+Each event carries the entries the manager appended to its log while the locator asked it
+(see manager_contract). The report, the page-object patch and the element memory read it.
 """
 
 from collections.abc import Callable
-from dataclasses import asdict, dataclass, field
+from dataclasses import dataclass, field, fields
 from datetime import datetime
 
 # outcome
@@ -39,9 +40,13 @@ class HealingEvent:
     screenshot: str = ""              # path of a PNG of the healed element, when taken
     scenario_passed: bool | None = None
     timestamp: str = field(default_factory=lambda: datetime.now().isoformat(timespec="seconds"))
+    # The healing manager's log entries written for this attempt, as it wrote them: the AI's
+    # suggestions tried by `attempt_heal`, or the one entry of a healing registered with it.
+    manager_entries: list[dict] = field(default_factory=list, repr=False, compare=False)
 
     def to_dict(self) -> dict:
-        return asdict(self)
+        """The event's own fields (the manager's entries are the report's to place)."""
+        return {f.name: getattr(self, f.name) for f in fields(self) if f.name != "manager_entries"}
 
 
 class HealingJournal:

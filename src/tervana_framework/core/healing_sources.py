@@ -10,13 +10,14 @@ Each source proposes a `Candidate` (selector and the live element's fingerprint)
 locator puts every proposal through the heal guard before it is used.
 """
 
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 from playwright.sync_api import Error as PlaywrightError
 
 from .element_memory import ElementMemory, Fingerprint, StoredHealing, fingerprint_of, similarity
 from .element_memory.fingerprint import found_and_described, scan, unique_selectors
 from .element_memory.matching import CALIBRATED_AT, Scored, decisive, kind_of, ranked
+from . import manager_contract
 from .heal_guard import RESEMBLANCE_FLOOR, refusal
 from .healing_events import AI, MEMORY, REPLAY
 
@@ -35,13 +36,20 @@ class HealRequest:
     step_text: str = ""
     scenario_name: str = ""
     feature_name: str = ""
+    # What the manager logged for this request and no journal event holds yet.
+    manager_entries: list[dict] = field(default_factory=list)
 
     def register(self, selector: str) -> None:
         """A healing made outside `attempt_heal`, in the manager's healing log like its own."""
-        self.healer._register_healing(
-            failed_selector=self.failed_selector, suggested_selector=selector, element_name=self.element,
+        self.manager_entries += manager_contract.register_healing(
+            self.healer, failed_selector=self.failed_selector, selector=selector, element=self.element,
             action_context=self.action_context, step_text=self.step_text, scenario_name=self.scenario_name,
-            feature_name=self.feature_name, page_url=str(self.page.url), success=True)
+            feature_name=self.feature_name, page_url=str(self.page.url))
+
+    def take_manager_entries(self) -> list[dict]:
+        """The manager's entries logged since the last take, for the journal event recorded now."""
+        taken, self.manager_entries = self.manager_entries, []
+        return taken
 
 
 @dataclass
@@ -86,8 +94,7 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
         return None
     healer = request.healer
     for selector in unique_selectors(request.page, best.candidate.position):
-        if healer._is_valid_selector(selector) and healer._verify_selector(request.page, selector) \
-                and healer._verified_nth_index is None:
+        if manager_contract.finds_one_element(healer, request.page, selector):
             # The guard judges what the selector finds now, should the page have moved meanwhile.
             return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best.score)
     return None
@@ -113,9 +120,10 @@ def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str, thresh
 
 def from_ai(request: HealRequest, remembered: Fingerprint | None) -> Candidate | None:
     """The healing manager's verified answer, with the element it points at."""
-    suggestion = request.healer.attempt_heal(
-        request.page, request.failed_selector, request.element, request.action_context,
+    suggestion, logged = manager_contract.heal(
+        request.healer, request.page, request.failed_selector, request.element, request.action_context,
         request.step_text, request.scenario_name, request.feature_name)
+    request.manager_entries += logged
     if not suggestion:
         return None
     live = _examine(request.page, suggestion)

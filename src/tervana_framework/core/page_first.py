@@ -22,6 +22,7 @@ from pathlib import Path
 
 from playwright.sync_api import Error as PlaywrightError
 
+from . import manager_contract
 from .element_memory import page_scan
 from .element_memory import fingerprint_of
 from .healing_events import PAGE
@@ -335,10 +336,8 @@ def _plain_words(text: str) -> list[str]:
 
 
 def _candidate(request: HealRequest, winner: Scored, containers: bool) -> Candidate | None:
-    healer = request.healer
     for selector in request.page.evaluate(_SELECTORS_JS, [winner.position, containers]):
-        valid = getattr(healer, "_is_valid_selector", lambda s: True)(selector)
-        if valid and request.page.locator(selector).count() == 1:
+        if manager_contract.well_formed(request.healer, selector) and request.page.locator(selector).count() == 1:
             live = fingerprint_of(request.page.locator(selector))
             return Candidate(selector, PAGE, live, None, None)
     return None

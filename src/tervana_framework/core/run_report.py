@@ -8,6 +8,7 @@ start and finish, and the run's end (finish, then raise_if_strict once everythin
 from datetime import datetime
 from pathlib import Path
 
+from . import manager_contract
 from .healing_events import HealingJournal
 from .healing_lines import print_healing_line
 from .healing_report import RunFolder, build_report, new_run_id, render_html
@@ -62,12 +63,12 @@ class RunReport:
             write_back(changes, root)
         warn_skipped(changes)
         summary = healer.get_healing_summary()
+        provider = manager_contract.provider_of(healer)
         self.report = build_report(
             run_id=self.run_id, generated_at=datetime.now().isoformat(timespec="seconds"),
             events=self.journal.events, healing_log=summary.get("healings") or [],
             report_entries=healer.get_healing_report_entries(),
-            usage=getattr(getattr(healer, "_provider", None), "usage", None),
-            ai_service=getattr(getattr(healer, "_provider", None), "state", None),
+            usage=getattr(provider, "usage", None), ai_service=getattr(provider, "state", None),
             failures=self.failure_artifacts.failures, changes=changes, patch=patch,
             auto_update=auto_update, fail_on_heal=self.settings.fail_on_heal)
         return self.folder.write(self.report, render_html)

@@ -12,17 +12,26 @@ A setting is one declaration in `Settings` plus its row in the README's settings
 
 The variables that other parts read themselves (the healing manager when it is built, the
 hooks before each scenario) are checked here too, in `READ_ELSEWHERE`, so a bad value stops the
-run with the same clear message before anything reads it.
+run with the same clear message before anything reads it; the manager's defaults come from its
+own table (`selfmend.ENVIRONMENT_DEFAULTS`), not from a copy.
+
+The AI provider's variables are read here as well, when a provider is made (the manager makes
+it when it first needs one): `ai_provider_name`, `ai_call_settings` and `service_text`, which
+the adapters under core/providers/ call for their keys, models and addresses. A bad value there
+turns self-healing off with one warning instead of stopping the run.
 """
 
 import difflib
 import logging
+import math
 import os
 import re
 from dataclasses import dataclass, field, fields
 from pathlib import Path
 from typing import Any
 from urllib.parse import urlsplit
+
+from .selfmend import ENVIRONMENT_DEFAULTS
 
 
 class SettingsError(ValueError):
@@ -65,7 +74,7 @@ class StoreLocation(Location):
     allowed = "a path or a postgresql:// URL"
 
     def read(self, text):
-        if text.lower().startswith(("postgresql://", "postgres://")):
+        if is_postgres_url(text):
             return text, ""
         if re.match(r"[A-Za-z][A-Za-z0-9+.-]*://", text):  # another database: no folders made of it
             raise ValueError(text)
@@ -156,6 +165,16 @@ class Url(Kind):
 
     def shown(self, text):
         return repr(_without_secrets(text) if self.schemes else text)
+
+
+POSTGRES_SCHEMES = ("postgresql", "postgres")
+
+
+def is_postgres_url(location) -> bool:
+    """Whether a store location names a PostgreSQL server: a postgresql:// or postgres:// URL
+    in any letter case; anything else is a SQLite file."""
+    scheme, separator, _ = str(location).strip().partition("://")
+    return bool(separator) and scheme.lower() in POSTGRES_SCHEMES
 
 
 def _without_secrets(address: str) -> str:
@@ -252,8 +271,8 @@ class Settings:
                 values[item.name] = _read(variable, text, item.metadata["kind"], problems, notes)
             elif variable in os.environ and item.metadata["when_empty"] is not _DEFAULT:
                 values[item.name] = item.metadata["when_empty"]
-        for variable, default, kind in READ_ELSEWHERE:
-            _read(variable, os.environ.get(variable, default), kind, problems, notes)
+        for variable, kind in READ_ELSEWHERE:
+            _read(variable, os.environ.get(variable, _READER_DEFAULTS[variable]), kind, problems, notes)
         notes.extend(_unknown_healing_variables())
         if problems:
             raise SettingsError("; ".join(problems))
@@ -262,17 +281,19 @@ class Settings:
 
 # Read by their owners exactly as they always have: by the healing manager when it is built
 # (int() and float() on the text, "true" in any case for a switch), and GEOLOCATION_ENABLED by
-# the hooks before each scenario. Variable, the reader's default text, what is allowed here.
+# the hooks before each scenario. Variable, what is allowed here.
 READ_ELSEWHERE = (
-    ("SELF_HEALING_ENABLED", "false", TrueOnly()),
-    ("SELF_HEALING_MODEL", "", Text()),
-    ("SELF_HEALING_AUTO_UPDATE_POM", "false", TrueOnly()),
-    ("SELF_HEALING_MAX_RETRIES", "2", Whole(0, 10)),
-    ("SELF_HEALING_LOG_SUGGESTIONS", "true", TrueOnly(default=True)),
-    ("SELF_HEALING_MAX_HTML_LENGTH", "15000", Whole(1, unit="characters")),
-    ("SELF_HEALING_CONFIDENCE_THRESHOLD", "0.7", Real(0, 1)),
-    ("GEOLOCATION_ENABLED", "false", TrueOnly()),
+    ("SELF_HEALING_ENABLED", TrueOnly()),
+    ("SELF_HEALING_MODEL", Text()),
+    ("SELF_HEALING_AUTO_UPDATE_POM", TrueOnly()),
+    ("SELF_HEALING_MAX_RETRIES", Whole(0, 10)),
+    ("SELF_HEALING_LOG_SUGGESTIONS", TrueOnly(default=True)),
+    ("SELF_HEALING_MAX_HTML_LENGTH", Whole(1, unit="characters")),
+    ("SELF_HEALING_CONFIDENCE_THRESHOLD", Real(0, 1)),
+    ("GEOLOCATION_ENABLED", TrueOnly()),
 )
+# The default text each reader uses for an unset variable: the manager's from its own table.
+_READER_DEFAULTS = {**ENVIRONMENT_DEFAULTS, "GEOLOCATION_ENABLED": "false"}
 
 
 def _read(variable: str, text: str, kind: Kind, problems: list[str], notes: list[str]):
@@ -301,8 +322,10 @@ def _unknown_healing_variables() -> list[str]:
 
 
 def variables() -> list[str]:
-    """Every variable read or checked here."""
-    return [item.metadata["variable"] for item in fields(Settings)] + [name for name, *_ in READ_ELSEWHERE]
+    """Every variable read or checked here (the AI services' own keys, models and addresses
+    are theirs, read through `service_text`)."""
+    return [item.metadata["variable"] for item in fields(Settings)] + [name for name, _ in READ_ELSEWHERE] \
+        + list(AI_VARIABLES)
 
 
 def is_set(variable: str) -> bool:
@@ -314,13 +337,59 @@ def page_first_healing() -> bool:
     """Whether the element locator scores the live page itself before asking the AI provider:
     always with the local provider (it reads the same page, only cut), with a service only when
     SELF_HEALING_PAGE_FIRST asks for it. Read when a locator is made, as the manager reads its own."""
-    provider = os.environ.get("AI_PROVIDER", "").strip().lower()
     text = os.environ.get("SELF_HEALING_PAGE_FIRST", "").strip()
     try:
         wanted = Flag().read(text)[0] if text else False
     except ValueError:  # from_env names the bad value at the start of the run
         wanted = False
-    return provider == "local" or wanted
+    return ai_provider_name() == "local" or wanted
+
+
+AI_VARIABLES = ("AI_PROVIDER", "AI_TIMEOUT_S", "AI_MAX_RETRIES")
+DEFAULT_AI_PROVIDER = "gemini"
+DEFAULT_AI_TIMEOUT_S = 30.0
+DEFAULT_AI_MAX_RETRIES = 2
+
+
+@dataclass(frozen=True)
+class CallSettings:
+    """How long one healing may wait for a service, and how often a failed request is repeated."""
+
+    timeout_s: float = DEFAULT_AI_TIMEOUT_S
+    max_retries: int = DEFAULT_AI_MAX_RETRIES
+
+
+def ai_provider_name() -> str:
+    """AI_PROVIDER in lower case, gemini when unset or empty; core.ai_provider knows the names."""
+    return os.getenv("AI_PROVIDER", DEFAULT_AI_PROVIDER).strip().lower() or DEFAULT_AI_PROVIDER
+
+
+def ai_call_settings() -> CallSettings:
+    """AI_TIMEOUT_S (seconds, > 0) and AI_MAX_RETRIES (whole number, >= 0); ValueError naming
+    the variable at fault."""
+    return CallSettings(
+        timeout_s=_service_number("AI_TIMEOUT_S", DEFAULT_AI_TIMEOUT_S, float,
+                                  lambda v: math.isfinite(v) and v > 0, "a number of seconds greater than 0"),
+        max_retries=_service_number("AI_MAX_RETRIES", DEFAULT_AI_MAX_RETRIES, int, lambda v: v >= 0,
+                                    "a whole number, 0 or more"))
+
+
+def service_text(variable: str) -> str:
+    """An AI service's own variable (key, model, address, API version), stripped; "" when unset."""
+    return os.getenv(variable, "").strip()
+
+
+def _service_number(name: str, default, convert, valid, expected: str):
+    text = service_text(name)
+    if not text:
+        return default
+    try:
+        value = convert(text)
+    except ValueError:
+        value = None
+    if value is None or not valid(value):
+        raise ValueError(f"{name} must be {expected}, not '{text}'")
+    return value
 
 
 _VARIABLE_NAME = re.compile(r"[A-Z][A-Z0-9_]*")

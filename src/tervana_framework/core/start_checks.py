@@ -4,7 +4,7 @@ scenario and says why; one that can go on without self-healing says so once."""
 import tempfile
 from pathlib import Path
 
-from . import ai_provider
+from . import ai_provider, manager_contract
 from .settings import Settings, SettingsError, is_set
 
 
@@ -41,7 +41,7 @@ def check_ai_provider(healer, logger) -> None:
     if not getattr(healer, "enabled", False):
         return
     try:
-        healer._provider = ai_provider.get_ai_provider(model=healer.model)
+        manager_contract.install_provider(healer, ai_provider.get_ai_provider(model=healer.model))
     except (ImportError, ValueError) as error:
         healer.enabled = False
         logger.warning("Self-healing is off: no AI provider: %s", error)

@@ -20,13 +20,8 @@ from .postgres_connection import Connection, Outage, server_options
 from .store import (ACTIVE, HEALING_FIELDS, LAST_USED, MemoryStore, StoreError, fingerprint_from_json,
                     fingerprint_to_json, listed_fingerprint, listed_healing, now, stored_healing)
 
-SCHEMES = ("postgresql", "postgres")
 CONNECT_TIMEOUT_S = 5
 _MIGRATION_LOCK = 0x7465727661  # any constant shared by every runner of this framework
-
-
-def is_postgres_url(location: str) -> bool:
-    return urlsplit(str(location).strip()).scheme.lower() in SCHEMES
 
 
 def masked(url: str) -> str:

@@ -1,6 +1,6 @@
 """The report's data: one JSON-ready dict per run (or per merge of runs).
 
-Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in the README):
+Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in docs/report-format.md):
 
 - "runs": the runs it covers, each {"run_id", "generated_at"};
 - "attempts": every healing attempt, one dict each: what the element locator recorded in the
@@ -22,8 +22,6 @@ Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in the
 File paths inside the report are relative to the report's folder.
 """
 
-from collections import deque
-
 from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
 
 FORMAT = "tervana-healing-report"
@@ -37,14 +35,14 @@ _SERVICE_TEXTS = ("stopped", "last_error")
 def build_report(*, run_id: str, generated_at: str, events=(), healing_log=(), report_entries=(),
                  usage=None, failures=(), changes=(), patch: str = "", auto_update: bool = False,
                  fail_on_heal: bool = False, ai_service=None) -> dict:
-    log = [dict(entry) for entry in healing_log]
+    healing_log = list(healing_log)
     service = service_of(ai_service)
-    attempts = with_reasons(attempts_from(events, log, list(report_entries)), service)
+    attempts = with_reasons(attempts_from(events, healing_log, list(report_entries)), service)
     report = {
         "format": FORMAT, "version": FORMAT_VERSION,
         "runs": [{"run_id": run_id, "generated_at": generated_at}],
         "attempts": attempts,
-        "healings": log,
+        "healings": [dict(entry) for entry in healing_log],
         "report_entries": [dict(entry) for entry in report_entries],
         "failures": [dict(failure) for failure in failures],
         "page_objects": {"auto_update": auto_update, "changes": [change.to_dict() for change in changes],
@@ -140,36 +138,23 @@ def add_usage(total: dict | None, more: dict | None) -> dict | None:
 
 
 def attempts_from(events, log: list[dict], report_entries: list[dict]) -> list[dict]:
-    """The journal's events, each with the manager's suggestions that belong to it.
+    """The journal's events, each with the manager's suggestions written for it.
 
-    The manager logs every suggestion it tried on the page; consecutive entries for the same
-    selector, element, step, scenario and feature, up to and including a verified one, are
-    one request. A locator event takes the next matching request whose result agrees with it
-    (a verified suggestion for healed and refused, none for no_suggestion); a cache hit or a
-    NO_MATCH answer leaves an event with no suggestions. Requests no event took were direct
-    calls of the manager and become attempts of their own.
+    Each event holds the entries the manager appended to its log while the locator asked it
+    (its `manager_entries`); the report entries give each log entry its message, position for
+    position. Log entries no event holds were direct calls of the manager: consecutive entries
+    for the same selector, element, step, scenario and feature, up to and including a verified
+    one, are one such call and become an attempt of its own.
     """
-    messages = [entry.get("message", "") for entry in report_entries]
-    log = [{**entry, "message": messages[index] if index < len(messages) else ""}
-           for index, entry in enumerate(log)]
-    requests = _requests(log)
-    waiting: dict[tuple, deque[int]] = {}  # key -> indices of the requests no event took yet, in order
-    for index, request in enumerate(requests):
-        waiting.setdefault(_log_key(request[0]), deque()).append(index)
-    taken = [False] * len(requests)
-    attempts = []
+    messages = {id(entry): report.get("message", "") for entry, report in zip(log, report_entries)}
+    attempts, held = [], set()
     for event in events:
         attempt = _event_attempt(event)
-        # A healing from the memory or a replay is in the manager's log as one verified entry.
-        takes = attempt["source"] == AI or attempt["outcome"] == HEALED
-        queue = waiting.get(_attempt_key(attempt)) if takes else None
-        # The next request for this key belongs to the event if its result agrees with it.
-        if queue and bool(requests[queue[0]][-1].get("success")) == (attempt["outcome"] != NO_SUGGESTION):
-            found = queue.popleft()
-            taken[found] = True
-            attempt["suggestions"] = [_suggestion(entry) for entry in requests[found]]
+        attempt["suggestions"] = [_suggestion(entry, messages.get(id(entry), "")) for entry in event.manager_entries]
+        held.update(id(entry) for entry in event.manager_entries)
         attempts.append(attempt)
-    attempts.extend(_direct_attempt(request) for request, used in zip(requests, taken) if not used)
+    direct = [{**entry, "message": messages.get(id(entry), "")} for entry in log if id(entry) not in held]
+    attempts.extend(_direct_attempt(request) for request in _requests(direct))
     return attempts
 
 
@@ -189,11 +174,6 @@ def _log_key(entry: dict) -> tuple:
                  ("original_selector", "element_name", "step", "scenario", "feature"))
 
 
-def _attempt_key(attempt: dict) -> tuple:
-    return (attempt["original_selector"], attempt["page_object_key"] or attempt["element"],
-            attempt["step"], attempt["scenario"], attempt["feature"])
-
-
 def _event_attempt(event) -> dict:
     attempt = event.to_dict()
     attempt["suggestions"] = []
@@ -201,10 +181,9 @@ def _event_attempt(event) -> dict:
     return attempt
 
 
-def _suggestion(entry: dict) -> dict:
+def _suggestion(entry: dict, message: str) -> dict:
     return {"suggested_selector": entry.get("suggested_selector", ""), "success": bool(entry.get("success")),
-            "action": entry.get("action", ""), "timestamp": entry.get("timestamp", ""),
-            "message": entry.get("message", "")}
+            "action": entry.get("action", ""), "timestamp": entry.get("timestamp", ""), "message": message}
 
 
 def _direct_attempt(request: list[dict]) -> dict:
@@ -218,5 +197,5 @@ def _direct_attempt(request: list[dict]) -> dict:
         "page_object_file": "", "page_object_key": "", "url": first.get("page_url", ""),
         "step": first.get("step", ""), "scenario": first.get("scenario", ""), "feature": first.get("feature", ""),
         "screenshot": "", "scenario_passed": None, "timestamp": first.get("timestamp", ""),
-        "suggestions": [_suggestion(entry) for entry in request], "via_locator": False,
+        "suggestions": [_suggestion(entry, entry["message"]) for entry in request], "via_locator": False,
     }

@@ -1,4 +1,5 @@
-"""What the service adapters read from the environment: keys, models, base URLs, time-out, retries.
+"""The service adapters' settings, as core.settings reads them: keys, models, base URLs, and
+the checks of their forms (time-out and retries are core.settings' `ai_call_settings`).
 
 Every problem is a ValueError that names the variable, so the healing manager can report it in
 one warning and go on without a provider. Values are never echoed when they could hold a secret.
@@ -6,43 +7,27 @@ one warning and go on without a provider. Values are never echoed when they coul
 
 import base64
 import importlib
-import math
-import os
-from dataclasses import dataclass
 from urllib.parse import unquote, urlsplit, urlunsplit
 
-DEFAULT_TIMEOUT_S = 30.0
-DEFAULT_MAX_RETRIES = 2
+from ..settings import CallSettings, service_text
+from ..settings import ai_call_settings as call_settings
 
-
-@dataclass(frozen=True)
-class CallSettings:
-    """How long one healing may wait for a service, and how often a failed request is repeated."""
-
-    timeout_s: float = DEFAULT_TIMEOUT_S
-    max_retries: int = DEFAULT_MAX_RETRIES
-
-
-def call_settings() -> CallSettings:
-    """AI_TIMEOUT_S (seconds, > 0) and AI_MAX_RETRIES (whole number, >= 0)."""
-    return CallSettings(
-        timeout_s=_parsed("AI_TIMEOUT_S", DEFAULT_TIMEOUT_S, float, lambda v: math.isfinite(v) and v > 0,
-                          "a number of seconds greater than 0"),
-        max_retries=_parsed("AI_MAX_RETRIES", DEFAULT_MAX_RETRIES, int, lambda v: v >= 0,
-                            "a whole number, 0 or more"))
+__all__ = ["CallSettings", "base_url", "call_settings", "checked_url", "client_library", "model_name", "service_text",
+           "ollama_host", "required", "url_secrets"]
 
 
 def required(*names: str) -> list[str]:
     """Values of the named variables; ValueError naming every one that is missing."""
-    missing = [name for name in names if not os.getenv(name, "").strip()]
+    values = [service_text(name) for name in names]
+    missing = [name for name, value in zip(names, values) if not value]
     if missing:
         raise ValueError(f"Set {' and '.join(missing)} in the environment or .env to use this AI provider")
-    return [os.environ[name].strip() for name in names]
+    return values
 
 
 def model_name(model: str | None, variable: str, default: str) -> str:
     """The model asked for by the manager, else the service's own variable, else the default."""
-    return (model or "").strip() or os.getenv(variable, "").strip() or default
+    return (model or "").strip() or service_text(variable) or default
 
 
 def client_library(module: str, package: str):
@@ -56,7 +41,7 @@ def client_library(module: str, package: str):
 
 def base_url(variable: str, default: str | None = None) -> str | None:
     """The service URL from `variable` (or `default`), checked to be http(s)://host[:port][/path]."""
-    text = os.getenv(variable, "").strip()
+    text = service_text(variable)
     if not text:
         return default
     return checked_url(variable, text)
@@ -85,7 +70,7 @@ def ollama_host(variable: str = "OLLAMA_HOST") -> str:
 
     A bare host gets port 11434; a URL with a scheme but no port keeps the scheme's own port.
     """
-    text = os.getenv(variable, "").strip()
+    text = service_text(variable)
     scheme, separator, rest = text.partition("://")
     if not separator:
         scheme, rest, port = "http", text, 11434
@@ -127,15 +112,3 @@ def _shown(text: str) -> str:
         authority = "***@" + authority.rpartition("@")[2]
     return f"{scheme}{separator}{authority}{slash}{path}" if separator else text.split("@")[-1]
 
-
-def _parsed(name: str, default, convert, valid, expected: str):
-    text = os.getenv(name, "").strip()
-    if not text:
-        return default
-    try:
-        value = convert(text)
-    except ValueError:
-        value = None
-    if value is None or not valid(value):
-        raise ValueError(f"{name} must be {expected}, not '{text}'")
-    return value

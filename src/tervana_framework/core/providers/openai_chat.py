@@ -3,10 +3,9 @@
 OPENAI_BASE_URL points the client at a gateway or any server that speaks the same API.
 """
 
-import os
 import re
 
-from ._env import base_url, call_settings, client_library, model_name, required, url_secrets
+from ._env import base_url, call_settings, client_library, model_name, required, service_text, url_secrets
 from ._failures import MalformedReply, short
 from ._service import MAX_OUTPUT_TOKENS, Reply, ServiceProvider
 from ._typed_sdk import TypedSdkProvider
@@ -41,8 +40,7 @@ class AzureOpenAIProvider(OpenAIProvider):
         key, _ = required("AZURE_OPENAI_API_KEY", "AZURE_OPENAI_ENDPOINT")
         self._sdk = client_library("openai", "openai")
         endpoint = base_url("AZURE_OPENAI_ENDPOINT")
-        version = (os.getenv("AZURE_OPENAI_API_VERSION", "").strip()
-                   or os.getenv("OPENAI_API_VERSION", "").strip() or AZURE_API_VERSION)
+        version = service_text("AZURE_OPENAI_API_VERSION") or service_text("OPENAI_API_VERSION") or AZURE_API_VERSION
         settings = call_settings()
         # On Azure the "model" is the name of a deployment.
         ServiceProvider.__init__(self, model_name(model, "AZURE_OPENAI_DEPLOYMENT", DEFAULT_MODEL),
