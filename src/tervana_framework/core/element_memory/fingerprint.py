@@ -12,11 +12,12 @@ import json
 import re
 from dataclasses import asdict, dataclass, field, fields
 
-from .page_scan import (CANDIDATE_CAP, CANDIDATES_JS, FIND_AND_DESCRIBE_JS, FINGERPRINT_JS, SELECTORS_JS,
-                        TEST_ID_ATTRIBUTES, TEXT_CAP)
+from .page_scan import (CANDIDATE_CAP, CANDIDATES_JS, FIND_AND_DESCRIBE_JS, FINGERPRINT_JS, KNOWN_LOOK_JS,
+                        SELECTORS_JS, TEST_ID_ATTRIBUTES, TEXT_CAP)
 
-__all__ = ["CANDIDATE_CAP", "FINGERPRINT_JS", "TEST_ID_ATTRIBUTES", "TEXT_CAP", "Ancestor", "Fingerprint",
-           "ScannedCandidate", "candidates_on", "fingerprint_of", "found_and_described", "scan", "unique_selectors"]
+__all__ = ["CANDIDATE_CAP", "FINGERPRINT_JS", "TEST_ID_ATTRIBUTES", "TEXT_CAP", "Ancestor", "Fingerprint", "KnownLook",
+           "ScannedCandidate", "candidates_on", "fingerprint_of", "found_and_described", "known_look", "scan",
+           "unique_selectors"]
 
 
 @dataclass
@@ -98,6 +99,29 @@ def found_and_described(page, selector: str) -> Fingerprint | None:
     if not found or found == "unreadable":
         return None
     return Fingerprint.from_dict(json.loads(found))
+
+
+@dataclass
+class KnownLook:
+    """What the page shows of an element known to be broken: its page-object selector's element
+    again, or the replacement's (with its fingerprint when it was read)."""
+    original_back: bool
+    replacement: Fingerprint | None = None
+
+
+def known_look(page, original: str, replacement: str, describe: bool = True) -> KnownLook | None:
+    """Whether the page-object selector finds an element now, else the replacement's first element
+    (its fingerprint when `describe`), in one `page.evaluate`; None when either selector is not
+    plain CSS, the page's CSS cannot answer for Playwright's, or neither is there yet (then
+    Playwright waits for either)."""
+    if _NOT_PLAIN_CSS.search(original) or _NOT_PLAIN_CSS.search(replacement):
+        return None
+    found = page.evaluate(KNOWN_LOOK_JS, [original, replacement, describe])
+    if not found or found == "unreadable":
+        return None
+    if found == "original":
+        return KnownLook(original_back=True)
+    return KnownLook(False, Fingerprint.from_dict(json.loads(found)) if describe else None)
 
 
 @dataclass

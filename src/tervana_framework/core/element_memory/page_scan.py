@@ -180,6 +180,24 @@ try { el = document.querySelector(css); } catch (e) { return 'unreadable'; }
 return el ? JSON.stringify(describe(el)) : null;
 }""" % DESCRIBE_SOURCE
 
+# For `page.evaluate(KNOWN_LOOK_JS, [original, replacement, describe])`: the look at an element
+# known to be broken, in one round trip. 'original' when the page-object selector finds an
+# element again; else the replacement's first element, described as JSON when `describe` ('{}'
+# when not); null when neither is there yet. 'unreadable' when the browser's own CSS cannot
+# answer for Playwright's: a selector it cannot read, or an open shadow root on the page, where
+# Playwright's CSS would also look for the page-object selector.
+KNOWN_LOOK_JS = """([original, replacement, describeIt]) => {%s
+let back, el;
+try {
+  back = document.querySelector(original);
+  if (!back) el = document.querySelector(replacement);
+} catch (e) { return 'unreadable'; }
+if (back) return 'original';
+if (!el) return null;
+for (const e of document.querySelectorAll('*')) if (e.shadowRoot) return 'unreadable';
+return describeIt ? JSON.stringify(describe(el)) : '{}';
+}""" % DESCRIBE_SOURCE
+
 # Visible elements that could stand in for a remembered one, in page order: those of the
 # remembered tag, and of a fitting kind the interactive ones, web components that name a role or
 # a label, and (for a remembered text) the elements that show text of their own. An element and the ancestors
