@@ -3,9 +3,9 @@ started (the Playwright driver, Chromium and its renderers, a behave run):
 
 - `tree_ns()`: the CPU time so far of every live thread of every process below this one,
   read from /proc (schedstat: nanoseconds, not clock ticks);
-- `measure(work)`: that and the calling thread's CPU clock (`time.thread_time_ns`) around a
-  piece of work: the CPU the work cost in the whole tree, wherever it ran. Waiting costs
-  nothing, so other users of the machine barely move it.
+- `measure(work)`: wall clock, and that with the calling thread's CPU clock
+  (`time.thread_time_ns`), around a piece of work: the CPU the work cost in the whole tree,
+  wherever it ran. Waiting costs nothing, so other users of the machine barely move it.
 
 Linux only. A process that ends between two readings takes its time with it: use this around
 work that keeps its processes (a browser kept open), and `resource.getrusage(RUSAGE_CHILDREN)`
@@ -19,29 +19,23 @@ from pathlib import Path
 _PROC = Path("/proc")
 
 
-def _parents() -> dict[int, int]:
-    parents = {}
-    for stat in _PROC.glob("[0-9]*/stat"):
+def _children(pid: int) -> list[int]:
+    found = []
+    for listing in _PROC.glob(f"{pid}/task/*/children"):
         try:
-            text = stat.read_text()
-        except OSError:  # ended meanwhile
+            found.extend(int(child) for child in listing.read_text().split())
+        except (OSError, ValueError):  # ended meanwhile
             continue
-        # "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        parents[int(stat.parent.name)] = int(text[text.rindex(")") + 2:].split()[1])
-    return parents
+    return found
 
 
 def descendants(root: int | None = None) -> list[int]:
     """The processes below `root` (this process when None)."""
-    root = os.getpid() if root is None else root
-    children: dict[int, list[int]] = {}
-    for pid, parent in _parents().items():
-        children.setdefault(parent, []).append(pid)
-    found, waiting = [], list(children.get(root, []))
+    found, waiting = [], _children(os.getpid() if root is None else root)
     while waiting:
         pid = waiting.pop()
         found.append(pid)
-        waiting.extend(children.get(pid, []))
+        waiting.extend(_children(pid))
     return found
 
 
@@ -61,12 +55,12 @@ def tree_ns() -> dict[int, int]:
     return {tid: ns for pid in descendants() for tid, ns in threads_ns(pid).items()}
 
 
-def measure(work) -> float:
-    """The CPU milliseconds `work` cost this thread and the processes below this process; a
-    thread started meanwhile counts whole, one that ended meanwhile not at all."""
+def measure(work) -> tuple[float, float]:
+    """(wall ms, CPU ms) of `work`: the CPU time it cost this thread and the processes below this
+    process; a thread started meanwhile counts whole, one that ended meanwhile not at all."""
     before = tree_ns()
-    own = time.thread_time_ns()
+    own, start = time.thread_time_ns(), time.perf_counter_ns()
     work()
-    own = time.thread_time_ns() - own
+    wall, own = time.perf_counter_ns() - start, time.thread_time_ns() - own
     after = tree_ns()
-    return (own + sum(ns - before.get(tid, 0) for tid, ns in after.items())) / 1e6
+    return wall / 1e6, (own + sum(ns - before.get(tid, 0) for tid, ns in after.items())) / 1e6

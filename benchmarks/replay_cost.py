@@ -23,7 +23,6 @@ import shutil
 import statistics
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from playwright.sync_api import sync_playwright
@@ -44,11 +43,7 @@ PAGES = PageObjects({"login": PageObject("login", url="/login", elements={"sign_
 BEFORE_ROUNDS = 3
 
 
-def timed(work) -> tuple[float, float]:
-    """(wall ms, CPU ms of the tree)."""
-    start = time.perf_counter()
-    cpu = measure(work)
-    return (time.perf_counter() - start) * 1000, cpu
+timed = measure  # (wall ms, CPU ms of the tree)
 
 
 def healer() -> SelfHealingManager:
