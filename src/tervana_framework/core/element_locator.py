@@ -26,9 +26,11 @@ keeps its host). Replays and memory healings need an enabled healer (`healer.ena
 AI does.
 
 An element known to be broken here (healed earlier in the run, or with a stored healing that
-may be replayed) costs no wait for its broken selector: one wait for either the page-object
-selector or the replacement. The page-object selector, when it is back, is used and the healing
-marked as no longer needed (retired); else the replacement, a stored one through the heal guard.
+may be replayed) costs no wait for its broken selector: one look at the page for either the
+page-object selector or the replacement (a `page.evaluate` when both are plain CSS, which also
+reads the replacement for the guard; else one wait for either). The page-object selector, when
+it is back, is used and the healing marked as no longer needed (retired); else the replacement,
+a stored one through the heal guard.
 """
 
 import logging
