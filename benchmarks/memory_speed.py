@@ -7,7 +7,8 @@ In headless Chromium on a page of 300 controls (150 rows, a field and a button e
 - memory heal: `from_memory` for a button whose test id a release renamed, the step naming its
   row; against the path of COMMIT (its scan, its second scan for selectors, its examination);
 - first locate: `locate` of a found element without memory, with memory recording its
-  fingerprint, and with memory as COMMIT recorded it (`locator.first.evaluate`).
+  fingerprint, and with memory as COMMIT recorded it (`locator.first.evaluate`); and a later
+  locate with memory, its fingerprint recorded (what every other step of a run costs).
 Every variant runs once per round, in turn, on the same page; each is timed by wall clock and by
 the CPU time of this thread plus the driver and browser processes (`process_clock`), which
 others' load on the machine barely moves. Printed for each clock are the median and the spread
@@ -143,18 +144,21 @@ def first_locate(page, old, folder: Path, rounds: int) -> None:
         found = fingerprint_module.fingerprint_of(page.locator(SELECTOR), timeout=1000)
         memory.record_fingerprint("cart.delete", page.url, found)
 
-    without, recording, before = [], [], []
+    without, recording, before, later = [], [], [], []
     for _ in range(rounds * 5):
         without.append(timed(lambda: plain.locate("cart.delete", "click")))
         memory._recorded.clear()  # as at the first sight of the element in a run
         recording.append(timed(lambda: remembering.locate("cart.delete", "click")))
         before.append(timed(before_recording))
+        later.append(timed(lambda: remembering.locate("cart.delete", "click")))  # recorded: every later step
     memory.close()
     print(f"first locate, no memory              {spread(without)}")
     print(f"first locate, memory, this build     {spread(recording)}  "
           f"({differences(recording, without)} per round)")
     print(f"first locate, memory as before       {spread(before)}  "
           f"({differences(before, without)} per round)")
+    print(f"later locate, memory                 {spread(later)}  "
+          f"({differences(later, without)} per round)")
 
 
 if __name__ == "__main__":
