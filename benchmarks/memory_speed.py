@@ -7,9 +7,12 @@ In headless Chromium on a page of 300 controls (150 rows, a field and a button e
 - memory heal: `from_memory` for a button whose test id a release renamed, the step naming its
   row; against the path of COMMIT (its scan, its second scan for selectors, its examination);
 - first locate: `locate` of a found element without memory, with memory recording its
-  fingerprint, and with memory as COMMIT recorded it (`locator.first.evaluate`).
-Every variant runs once per round, in turn, on the same page; printed are the median and the
-spread (lowest, quartiles, highest) in ms, and the median of the per-round differences.
+  fingerprint, and with memory as COMMIT recorded it (`locator.first.evaluate`); and a later
+  locate with memory, its fingerprint recorded (what every other step of a run costs).
+Every variant runs once per round, in turn, on the same page; each is timed by wall clock and by
+the CPU time of this thread plus the driver and browser processes (`process_clock`), which
+others' load on the machine barely moves. Printed for each clock are the median and the spread
+(lowest, quartiles, highest) in ms, and the median of the per-round differences.
 """
 
 import argparse
@@ -20,7 +23,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from playwright.sync_api import sync_playwright
@@ -32,6 +34,8 @@ from tervana_framework.core.heal_guard import refusal
 from tervana_framework.core.healing_sources import HealRequest, from_memory
 from tervana_framework.core.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
+
+from process_clock import measure
 
 ROW = ('<tr><td>Item {i}</td><td><label for="qty{i}">Quantity</label><input id="qty{i}" name="qty{i}"></td>'
        '<td><button class="btn del" data-testid="{verb}-{i}">Delete</button></td></tr>')
@@ -79,19 +83,24 @@ def before_heal(old, request, remembered_dict: dict):
     return None
 
 
-def timed(work) -> float:
-    start = time.perf_counter()
-    work()
-    return (time.perf_counter() - start) * 1000
+CLOCKS = ("wall", "CPU")
 
 
-def spread(values: list[float]) -> str:
-    q1, median, q3 = statistics.quantiles(values, n=4)
-    return f"median {median:7.2f}  (min {min(values):.2f}, q1 {q1:.2f}, q3 {q3:.2f}, max {max(values):.2f})"
+timed = measure  # (wall ms, CPU ms of the tree)
 
 
-def differences(a: list[float], b: list[float]) -> float:
-    return statistics.median(x - y for x, y in zip(a, b))
+def spread(samples: list[tuple[float, float]]) -> str:
+    shown = []
+    for column, clock in enumerate(CLOCKS):
+        values = [sample[column] for sample in samples]
+        q1, median, q3 = statistics.quantiles(values, n=4)
+        shown.append(f"{clock} {median:7.2f} (min {min(values):.2f}, q1 {q1:.2f}, q3 {q3:.2f}, max {max(values):.2f})")
+    return "; ".join(shown)
+
+
+def differences(a: list[tuple[float, float]], b: list[tuple[float, float]]) -> str:
+    return ", ".join(f"{clock} {statistics.median(x[column] - y[column] for x, y in zip(a, b)):+.2f} ms"
+                     for column, clock in enumerate(CLOCKS))
 
 
 def main() -> None:
@@ -121,7 +130,7 @@ def main() -> None:
             before.append(timed(lambda: before_heal(old, request, remembered.to_dict())))
         print(f"memory heal, 300 controls, this build  {spread(new)}")
         print(f"memory heal, 300 controls, {args.before:<10} {spread(before)}")
-        print(f"  ratio of medians {statistics.median(before) / statistics.median(new):.1f}x")
+        print(f"  ratio of wall medians {statistics.median(b[0] for b in before) / statistics.median(n[0] for n in new):.1f}x")
         browser.close()
 
 
@@ -135,18 +144,21 @@ def first_locate(page, old, folder: Path, rounds: int) -> None:
         found = fingerprint_module.fingerprint_of(page.locator(SELECTOR), timeout=1000)
         memory.record_fingerprint("cart.delete", page.url, found)
 
-    without, recording, before = [], [], []
+    without, recording, before, later = [], [], [], []
     for _ in range(rounds * 5):
         without.append(timed(lambda: plain.locate("cart.delete", "click")))
         memory._recorded.clear()  # as at the first sight of the element in a run
         recording.append(timed(lambda: remembering.locate("cart.delete", "click")))
         before.append(timed(before_recording))
+        later.append(timed(lambda: remembering.locate("cart.delete", "click")))  # recorded: every later step
     memory.close()
     print(f"first locate, no memory              {spread(without)}")
     print(f"first locate, memory, this build     {spread(recording)}  "
-          f"(+{differences(recording, without):.2f} ms per round)")
+          f"({differences(recording, without)} per round)")
     print(f"first locate, memory as before       {spread(before)}  "
-          f"(+{differences(before, without):.2f} ms per round)")
+          f"({differences(before, without)} per round)")
+    print(f"later locate, memory                 {spread(later)}  "
+          f"({differences(later, without)} per round)")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ script, not a test; pin it to one core):
 
     taskset -c 2 .venv/bin/python benchmarks/replay_cost.py [ROUNDS]
 
-Interleaved on one page and one browser, each round a fresh run (its own healing manager,
+Interleaved in alternating order on one page and one browser, each round a fresh run (its own healing manager,
 locator and memory on the same SQLite file, as the next behave run would have):
 
 - plain: the page-object selector finds its element; no memory;
@@ -12,7 +12,10 @@ locator and memory on the same SQLite file, as the next behave run would have):
 - before: the same replay as it was before (a full SELECTOR_TIMEOUT_MS wait for the broken
   selector first), a few rounds only, for the ratio.
 
-Wall clock: the browser's waiting is the point. Medians with the spread (quartiles).
+Each click is timed twice over: wall clock (the browser's waiting is the point) and CPU time of
+this thread plus the driver and browser processes (`process_clock`), which others' load on the
+machine barely moves. Medians with the spread (quartiles), and the median of the per-round
+differences replayed - plain with its quartiles.
 """
 
 import os
@@ -20,7 +23,6 @@ import shutil
 import statistics
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from playwright.sync_api import sync_playwright
@@ -30,6 +32,7 @@ from tervana_framework.core.element_memory import ElementMemory, SqliteStore
 from tervana_framework.core.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
+from process_clock import measure
 from spread import spread
 
 SELECTOR_TIMEOUT_MS = 3000  # the setting's default
@@ -40,10 +43,7 @@ PAGES = PageObjects({"login": PageObject("login", url="/login", elements={"sign_
 BEFORE_ROUNDS = 3
 
 
-def timed(work) -> float:
-    start = time.perf_counter()
-    work()
-    return (time.perf_counter() - start) * 1000
+timed = measure  # (wall ms, CPU ms of the tree)
 
 
 def healer() -> SelfHealingManager:
@@ -59,7 +59,7 @@ def show(page, button_id: str) -> None:
     page.goto(ADDRESS)
 
 
-def replayed_click(page, store: Path, before: bool = False) -> float:
+def replayed_click(page, store: Path, before: bool = False) -> tuple[float, float]:
     memory = ElementMemory.open(store)
     locator = ElementLocator(page, PAGES, healer=healer(), timeout_ms=SELECTOR_TIMEOUT_MS, memory=memory)
     if before:  # the former order: the broken selector's full wait, then the replay
@@ -72,7 +72,7 @@ def replayed_click(page, store: Path, before: bool = False) -> float:
         memory.close()
 
 
-def plain_click(page) -> float:
+def plain_click(page) -> tuple[float, float]:
     locator = ElementLocator(page, PAGES, timeout_ms=SELECTOR_TIMEOUT_MS)
     took = timed(lambda: locator.click("login.sign_in"))
     assert locator.last_resolution.source == "selector"
@@ -90,20 +90,30 @@ def main(rounds: int) -> None:
         browser = playwright.chromium.launch(executable_path=executable, headless=True)
         page = browser.new_page()
         plain, replayed, before = [], [], []
-        for number in range(rounds):  # interleaved: both see the same browser and machine
-            show(page, "sign-in")
-            plain.append(plain_click(page))
-            show(page, "signin-btn")
-            replayed.append(replayed_click(page, store))
+        for number in range(rounds):  # interleaved, in turns: both see the same browser and machine
+            for variant in (("plain", "replayed") if number % 2 else ("replayed", "plain")):
+                if variant == "plain":
+                    show(page, "sign-in")
+                    plain.append(plain_click(page))
+                else:
+                    show(page, "signin-btn")
+                    replayed.append(replayed_click(page, store))
             if number < BEFORE_ROUNDS:
+                show(page, "signin-btn")
                 before.append(replayed_click(page, store, before=True))
         browser.close()
-    median = statistics.median
-    print(f"plain click                        {spread(plain, 'ms')}")
-    print(f"replayed click                     {spread(replayed, 'ms')}   "
-          f"+{median(replayed) - median(plain):.1f} ms over plain (target: at most +20 ms)")
-    print(f"replayed click, as before          {spread(before, 'ms')}   "
-          f"{median(before) / median(replayed):.0f}x the replayed click now")
+    for clock, column in (("wall", 0), ("CPU", 1)):
+        print(report(clock, *([sample[column] for sample in samples] for samples in (plain, replayed, before))))
+
+
+def report(clock: str, plain: list[float], replayed: list[float], before: list[float]) -> str:
+    extra = [r - p for r, p in zip(replayed, plain)]
+    return (f"{clock}:\n"
+            f"  plain click                {spread(plain, 'ms')}\n"
+            f"  replayed click             {spread(replayed, 'ms')}\n"
+            f"  replayed - plain, a round  {spread(extra, 'ms')}   (target: at most +20 ms)\n"
+            f"  replayed click, as before  {spread(before, 'ms')}   "
+            f"{statistics.median(before) / statistics.median(replayed):.0f}x the replayed click now")
 
 
 if __name__ == "__main__":

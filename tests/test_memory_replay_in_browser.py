@@ -9,7 +9,8 @@ import threading
 
 import pytest
 
-from tervana_framework.core.element_memory import ACTIVE, RETIRED, open_store
+from tervana_framework.core.element_locator import ElementNotFoundError
+from tervana_framework.core.element_memory import ACTIVE, RETIRED, STALE, open_store
 from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REPLAY
 from tervana_framework.core.page_objects import PageObjects
 
@@ -25,6 +26,18 @@ REVERTED = f"<section>{OWN}{STAND_IN}</section>"
 # waited for it would take it; one that knows the break takes the stand-in at once.
 LATE_OWN = BROKEN + ("<script>setTimeout(() => document.querySelector('section')"
                      f".insertAdjacentHTML('afterbegin', `{OWN}`), 4000)</script>")
+# What the browser's own CSS cannot see and Playwright's can: an element in an open shadow root.
+def in_shadow(html):
+    return (f"<section><div id='host'></div></section><script>document.getElementById('host')"
+            f".attachShadow({{mode: 'open'}}).innerHTML = `{html}`</script>")
+
+
+SHADOW_OWN = BROKEN + in_shadow(OWN).replace("<section>", "<div>").replace("</section>", "</div>")
+LATE_STAND_IN = ("<section></section><script>setTimeout(() => document.querySelector('section')"
+                 f".insertAdjacentHTML('afterbegin', `{STAND_IN}`), 300)</script>")
+# The replacement is there, but is now the box of two buttons: a click there must not be made.
+BOXED = ('<section><div id="close-acct"><button onclick="document.title=\'stand-in\'">Delete account</button>'
+         '<button>Keep account</button></div></section>')
 SLOW_MS = 20_000  # far beyond the late element, so a wait for it would always see it
 WAIT_MS = 2000  # for elements that are there: room for a loaded machine
 
@@ -48,6 +61,14 @@ def pages(tmp_path):
 def show(page, html):
     page.route("https://shop.example/**", lambda route: route.fulfill(body=html, content_type="text/html"))
     page.goto("https://shop.example/account.html")
+
+
+@pytest.fixture
+def sqlite_file(tmp_path, monkeypatch):
+    for name in [n for n in os.environ if n.startswith("SELF_HEALING_")]:
+        monkeypatch.delenv(name)
+    yield str(tmp_path / "healing.sqlite")
+    close_unfinished()
 
 
 def stored(location):
@@ -109,6 +130,38 @@ def test_an_original_that_comes_back_is_used_and_retires_its_healing(page, pages
     assert (outcome, healed) == (HEALED, HEALED_TO) and source in (MEMORY, AI)
     third.finish()
     assert stored(location).status == ACTIVE
+
+
+@pytest.mark.parametrize("later, source, title", [
+    (BROKEN, "run", "stand-in"),
+    (REVERTED, "selector", "own"),
+    (SHADOW_OWN, "selector", "own"),  # back where only Playwright's CSS looks
+    (in_shadow(STAND_IN), "run", "stand-in"),
+    (LATE_STAND_IN, "run", "stand-in"),  # not there yet at the first look: waited for
+], ids=["still-broken", "original-back", "original-back-in-shadow-root", "replacement-in-shadow-root",
+        "replacement-late"])
+def test_an_element_healed_in_this_run_is_found_where_playwright_finds_it(page, pages, sqlite_file, later,
+                                                                          source, title):
+    show(page, BROKEN)
+    run = Run(page, pages, sqlite_file, answers=[HEALED_TO], timeout_ms=WAIT_MS)
+    run.locator.click("delete_account")
+    show(page, later)
+    run.locator.click("delete_account")
+    assert (run.locator.last_resolution.source, page.title()) == (source, title)
+    assert len(run.provider.prompts) == 1
+    run.finish()
+
+
+@pytest.mark.parametrize("later", [BOXED, in_shadow(BOXED)], ids=["light-dom", "shadow-root"])
+def test_a_stored_replacement_the_guard_would_refuse_now_is_not_replayed(page, pages, sqlite_file, later):
+    learn(page, pages, sqlite_file)
+    show(page, later)
+    run = Run(page, pages, sqlite_file, answers=["NO_MATCH"], timeout_ms=WAIT_MS)
+    with pytest.raises(ElementNotFoundError):
+        run.locator.click("delete_account")
+    assert page.title() != "stand-in" and run.locator.last_resolution.source is None
+    assert stored(sqlite_file).status == STALE
+    run.finish()
 
 
 @pytest.fixture

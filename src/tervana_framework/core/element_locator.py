@@ -26,9 +26,11 @@ keeps its host). Replays and memory healings need an enabled healer (`healer.ena
 AI does.
 
 An element known to be broken here (healed earlier in the run, or with a stored healing that
-may be replayed) costs no wait for its broken selector: one wait for either the page-object
-selector or the replacement. The page-object selector, when it is back, is used and the healing
-marked as no longer needed (retired); else the replacement, a stored one through the heal guard.
+may be replayed) costs no wait for its broken selector: one look at the page for either the
+page-object selector or the replacement (a `page.evaluate` when both are plain CSS, which also
+reads the replacement for the guard; else one wait for either). The page-object selector, when
+it is back, is used and the healing marked as no longer needed (retired); else the replacement,
+a stored one through the heal guard.
 """
 
 import logging
@@ -39,7 +41,7 @@ from playwright.sync_api import Error as PlaywrightError
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
 from .element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
-from .element_memory.fingerprint import found_and_described
+from .element_memory.fingerprint import KnownLook, found_and_described, known_look
 from . import manager_contract
 from .heal_guard import refusal
 from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
@@ -187,33 +189,54 @@ class ElementLocator:
 
     def _locate_known(self, resolution: Resolution, element: str, replacement: str,
                       stored: StoredHealing | None):
-        """One wait for the page-object selector or its known replacement, not a wait for a
+        """One look for the page-object selector or its known replacement, not a wait for a
         selector known to be broken; None when neither is there, or the replay is refused."""
         key, original = resolution.element, resolution.original_selector
-        wanted, stand_in = self.page.locator(original), self.page.locator(replacement)
         try:
-            # One round trip waits for either and describes the first found: when the original
-            # is not among them, that is the replacement the guard has to judge.
-            found = fingerprint_of(wanted.or_(stand_in), timeout=self.timeout_ms)
+            # A healing of this run was guarded when it was made: only a stored one is read for the guard.
+            look = self._look_for_known(original, replacement, describe=stored is not None)
         except PlaywrightTimeoutError:
             if stored is not None:
                 self.memory.mark_stale(key, _page_url(self.page), original)
             return None
-        except PlaywrightError:  # gone while it was read, or a selector the page cannot read
-            found = None
-        if wanted.count():
+        if look.original_back:
             return self._original_back(resolution, replacement, stored)
         if stored is None:  # healed earlier in this run, and guarded then
             resolution.selector, resolution.healed, resolution.source = replacement, True, RUN
-            return stand_in
+            return self.page.locator(replacement)
         request = self._heal_request(resolution, element)
-        candidate = replay(request, stored, found)
+        candidate = replay(request, stored, look.replacement)
         if candidate is None or not self._accepts(resolution, request, candidate):
             return None
-        locator = self.page.locator(self._use(resolution, request, candidate))
+        # The look has just found the page-object selector still broken: no second try before use.
+        locator = self.page.locator(self._use(resolution, request, candidate, failed_matches=False))
         if self.screenshot is not None:
             self.screenshot(self.journal.events[-1], locator)  # the healing _use just recorded
         return locator
+
+    def _look_for_known(self, original: str, replacement: str, describe: bool) -> KnownLook:
+        """The page-object selector's element, else the replacement's: one `page.evaluate` when the
+        page's CSS can answer (no selector engine to install in a fresh document), else one wait
+        for either (`locator.or_`) and a count. Raises PlaywrightTimeoutError when neither comes."""
+        try:
+            look = known_look(self.page, original, replacement, describe)
+        except PlaywrightError:  # a page between documents: Playwright's wait sees it through
+            look = None
+        if look is not None:
+            return look
+        wanted = self.page.locator(original)
+        either = wanted.or_(self.page.locator(replacement))
+        found = None
+        try:
+            if describe:  # the first found: when the original is not among them, the replacement
+                found = fingerprint_of(either, timeout=self.timeout_ms)
+            else:
+                either.first.wait_for(state="attached", timeout=self.timeout_ms)
+        except PlaywrightTimeoutError:
+            raise
+        except PlaywrightError:  # gone while it was read, or a selector the page cannot read
+            found = None
+        return KnownLook(wanted.count() > 0, found)
 
     def _original_back(self, resolution: Resolution, replacement: str, stored: StoredHealing | None):
         """The page-object selector finds its element again: the healing is no longer needed."""
@@ -325,8 +348,11 @@ class ElementLocator:
         """The manager will neither return a refused selector from its cache nor verify it again."""
         manager_contract.reject_suggestion(self.healer, failed, _page_url(self.page), _NTH_SUFFIX.sub("", refused))
 
-    def _use(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
-        if self._matches_now(request.failed_selector):
+    def _use(self, resolution: Resolution, request: HealRequest, candidate: Candidate,
+             failed_matches: bool | None = None) -> str:
+        """Uses the candidate, unless the broken selector matches after all (asked now unless the
+        caller has just looked: `failed_matches`)."""
+        if self._matches_now(request.failed_selector) if failed_matches is None else failed_matches:
             return self._only_slow(resolution, request, candidate)
         if candidate.source != AI:  # the manager logs its own healings
             request.register(candidate.selector)

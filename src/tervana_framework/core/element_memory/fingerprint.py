@@ -10,13 +10,14 @@ read have None there, and are compared on what they have.
 
 import json
 import re
-from dataclasses import asdict, dataclass, field, fields
+from dataclasses import MISSING, asdict, dataclass, field, fields
 
-from .page_scan import (CANDIDATE_CAP, CANDIDATES_JS, FIND_AND_DESCRIBE_JS, FINGERPRINT_JS, SELECTORS_JS,
-                        TEST_ID_ATTRIBUTES, TEXT_CAP)
+from .page_scan import (CANDIDATE_CAP, CANDIDATES_JS, FIND_AND_DESCRIBE_JS, FINGERPRINT_JS, KNOWN_LOOK_JS,
+                        SELECTORS_JS, TEST_ID_ATTRIBUTES, TEXT_CAP)
 
-__all__ = ["CANDIDATE_CAP", "FINGERPRINT_JS", "TEST_ID_ATTRIBUTES", "TEXT_CAP", "Ancestor", "Fingerprint",
-           "ScannedCandidate", "candidates_on", "fingerprint_of", "found_and_described", "scan", "unique_selectors"]
+__all__ = ["CANDIDATE_CAP", "FINGERPRINT_JS", "TEST_ID_ATTRIBUTES", "TEXT_CAP", "Ancestor", "Fingerprint", "KnownLook",
+           "ScannedCandidate", "candidates_on", "fingerprint_of", "found_and_described", "known_look", "scan",
+           "unique_selectors"]
 
 
 @dataclass
@@ -64,15 +65,52 @@ class Fingerprint:
 
     @classmethod
     def from_dict(cls, data: dict) -> "Fingerprint":
-        """From the script's result or a stored copy; unknown keys (a newer writer) are ignored."""
-        known = {f.name for f in fields(cls)}
-        values = {key: value for key, value in data.items() if key in known}
-        values["ancestry"] = [Ancestor(**{k: v for k, v in a.items() if k in Ancestor.__dataclass_fields__})
-                              for a in data.get("ancestry") or []]
-        return cls(**values)
+        """From the script's result or a stored copy; unknown keys (a newer writer) are ignored,
+        missing ones take their defaults."""
+        values = _known(cls, data)
+        values["ancestry"] = [_built(Ancestor, _known(Ancestor, a)) for a in data.get("ancestry") or []]
+        return _built(cls, values)
 
     def to_dict(self) -> dict:
         return asdict(self)
+
+
+class _Defaults:
+    """A dataclass's field names and defaults, read once."""
+
+    def __init__(self, cls):
+        self.names = frozenset(f.name for f in fields(cls))
+        self.values = {f.name: f.default for f in fields(cls) if f.default is not MISSING}
+        self.factories = {f.name: f.default_factory for f in fields(cls) if f.default_factory is not MISSING}
+
+    def lean(self) -> list:
+        """What a scan may leave out of its JSON (see page_scan): the defaults JSON gives back
+        as they were, and the fields whose default is empty."""
+        return [{name: value for name, value in self.values.items() if value is not None}, sorted(self.factories)]
+
+
+_DEFAULTS = {Fingerprint: _Defaults(Fingerprint), Ancestor: _Defaults(Ancestor)}
+_SCAN_LEAN = [_DEFAULTS[Fingerprint].lean(), _DEFAULTS[Ancestor].lean()]
+
+
+def _known(cls, data: dict) -> dict:
+    names = _DEFAULTS[cls].names
+    return dict(data) if data.keys() <= names else {key: value for key, value in data.items() if key in names}
+
+
+def _built(cls, values: dict):
+    """The dataclass with these fields and defaults for the rest, as `cls(**values)` makes it but
+    without binding 30 keyword arguments: a scan reads hundreds of candidates. The classes here
+    have defaults for every field and no __post_init__."""
+    defaults = _DEFAULTS[cls]
+    made = object.__new__(cls)
+    state = made.__dict__
+    state.update(defaults.values)
+    for name, factory in defaults.factories.items():
+        if name not in values:
+            state[name] = factory()
+    state.update(values)
+    return made
 
 
 def fingerprint_of(locator, timeout: float | None = None) -> Fingerprint:
@@ -101,6 +139,29 @@ def found_and_described(page, selector: str) -> Fingerprint | None:
 
 
 @dataclass
+class KnownLook:
+    """What the page shows of an element known to be broken: its page-object selector's element
+    again, or the replacement's (with its fingerprint when it was read)."""
+    original_back: bool
+    replacement: Fingerprint | None = None
+
+
+def known_look(page, original: str, replacement: str, describe: bool = True) -> KnownLook | None:
+    """Whether the page-object selector finds an element now, else the replacement's first element
+    (its fingerprint when `describe`), in one `page.evaluate`; None when either selector is not
+    plain CSS, the page's CSS cannot answer for Playwright's, or neither is there yet (then
+    Playwright waits for either)."""
+    if _NOT_PLAIN_CSS.search(original) or _NOT_PLAIN_CSS.search(replacement):
+        return None
+    found = page.evaluate(KNOWN_LOOK_JS, [original, replacement, describe])
+    if not found or found == "unreadable":
+        return None
+    if found == "original":
+        return KnownLook(original_back=True)
+    return KnownLook(False, Fingerprint.from_dict(json.loads(found)) if describe else None)
+
+
+@dataclass
 class ScannedCandidate:
     position: int              # its place in the scan, for `unique_selectors`
     fingerprint: Fingerprint
@@ -110,7 +171,7 @@ def scan(page, tag: str = "", kind: str = "") -> list[ScannedCandidate]:
     """Visible candidates of the live page in page order, read in one round trip: those of `tag`
     and, of the `kind` ("field", "control" or "text"; any when empty), the interactive elements,
     web components with a role or label, and for a text the elements showing text of their own."""
-    described = json.loads(page.evaluate(CANDIDATES_JS, [tag, kind]))
+    described = json.loads(page.evaluate(CANDIDATES_JS, [tag, kind, _SCAN_LEAN]))
     return [ScannedCandidate(position, Fingerprint.from_dict(d)) for position, d in enumerate(described)]
 
 

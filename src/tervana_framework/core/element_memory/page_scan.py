@@ -32,13 +32,22 @@ const cached = (map, key, make) => {
   if (value === undefined) { value = make(); map.set(key, value); }
   return value;
 };
-const INDEXES = new Map(), PATHS = new Map(), CLIPS = new Map(), SIBLINGS = new Map(), ROW_TEXTS = new Map(),
-  NEIGHBOUR_TEXTS = new Map();
-const sameTagIndex = (e) => cached(INDEXES, e, () => {
-  let i = 0;
-  for (let s = e.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === e.tagName) i++;
-  return i;
-});
+const INDEXES = new Map(), TAG_COUNTS = new Map(), PATHS = new Map(), CLIPS = new Map(), SIBLINGS = new Map(),
+  ROW_TEXTS = new Map(), NEIGHBOUR_TEXTS = new Map(), LIKENESS = new Map();
+// Its index among its parent's children of its tag. One pass over the parent's children answers
+// for all of them: rows of a long table are read in turn, and each alone would walk its elders.
+const sameTagIndex = (e) => {
+  if (!INDEXES.has(e)) {
+    const counts = new Map();
+    for (const s of e.parentElement ? e.parentElement.children : [e]) {
+      const seen = counts.get(s.tagName) || 0;
+      INDEXES.set(s, seen);
+      counts.set(s.tagName, seen + 1);
+    }
+    for (const s of e.parentElement ? e.parentElement.children : [e]) TAG_COUNTS.set(s, counts.get(s.tagName));
+  }
+  return INDEXES.get(e);
+};
 // The screen-reader-only pattern (sr-only, visually-hidden) on the element or a wrapper:
 // rendered, but a pixel or clipped away, not there for a user to see or click.
 const clippedAway = (node, self) => {
@@ -57,7 +66,7 @@ const isVisible = (el) => (el.checkVisibility
   && !screenReaderOnly(el);
 // Zebra and state classes say where a row is, not what it is: row1/row2 and odd/even are alike.
 const plainClass = (c) => c.replace(/\d+/g, '').replace(/^(odd|even)$/, '');
-const likeness = (e) => e.tagName + ' ' + Array.from(e.classList).map(plainClass).join(' ');
+const likeness = (e) => cached(LIKENESS, e, () => e.tagName + ' ' + Array.from(e.classList).map(plainClass).join(' '));
 // Per child of `parent`: [its index among its look-alike siblings, how many look-alikes it has].
 const siblingsOf = (parent) => cached(SIBLINGS, parent, () => {
   const counts = new Map(), found = new Map();
@@ -113,9 +122,8 @@ const neighbours = (el) => {
   return texts;
 };
 const hasSameTagSibling = (e) => {
-  if (sameTagIndex(e) > 0) return true;
-  for (let s = e.nextElementSibling; s; s = s.nextElementSibling) if (s.tagName === e.tagName) return true;
-  return false;
+  sameTagIndex(e);
+  return TAG_COUNTS.get(e) > 1;
 };
 const xpathOf = (el) => cached(PATHS, el, () => {
   const tag = el.tagName.toLowerCase();
@@ -178,6 +186,24 @@ FIND_AND_DESCRIBE_JS = """(css) => {%s
 let el;
 try { el = document.querySelector(css); } catch (e) { return 'unreadable'; }
 return el ? JSON.stringify(describe(el)) : null;
+}""" % DESCRIBE_SOURCE
+
+# For `page.evaluate(KNOWN_LOOK_JS, [original, replacement, describe])`: the look at an element
+# known to be broken, in one round trip. 'original' when the page-object selector finds an
+# element again; else the replacement's first element, described as JSON when `describe` ('{}'
+# when not); null when neither is there yet. 'unreadable' when the browser's own CSS cannot
+# answer for Playwright's: a selector it cannot read, or an open shadow root on the page, where
+# Playwright's CSS would also look for the page-object selector.
+KNOWN_LOOK_JS = """([original, replacement, describeIt]) => {%s
+let back, el;
+try {
+  back = document.querySelector(original);
+  if (!back) el = document.querySelector(replacement);
+} catch (e) { return 'unreadable'; }
+if (back) return 'original';
+if (!el) return null;
+for (const e of document.querySelectorAll('*')) if (e.shadowRoot) return 'unreadable';
+return describeIt ? JSON.stringify(describe(el)) : '{}';
 }""" % DESCRIBE_SOURCE
 
 # Visible elements that could stand in for a remembered one, in page order: those of the
@@ -274,13 +300,28 @@ const selectorsFor = (el) => {
 };
 """
 
-# For `page.evaluate(CANDIDATES_JS, [tag, kind])`: the candidates' fingerprints as one JSON
-# string, in page order; the elements stay with the page for SELECTORS_JS.
-CANDIDATES_JS = """([tag, kind]) => {%s%s
+# A scan leaves out of its JSON the fields that hold their default, and its reader fills them
+# back in: most of a few hundred candidates' fields are empty, and the text to hand over, parse
+# and read halves. `lean` is [{field: default}, [fields whose default is empty]].
+_LEAN = r"""
+const leaned = (d, [same, empty]) => {
+  for (const k in same) if (d[k] === same[k]) delete d[k];
+  for (const k of empty) if (d[k] && Object.keys(d[k]).length === 0) delete d[k];
+  return d;
+};
+"""
+
+# For `page.evaluate(CANDIDATES_JS, [tag, kind, [lean, ancestor_lean]])`: the candidates'
+# fingerprints as one JSON string, in page order, lean as above; the elements stay with the page
+# for SELECTORS_JS.
+CANDIDATES_JS = """([tag, kind, [lean, ancestorLean]]) => {%s%s%s
 const found = candidates(tag, kind);
 window[%s] = found.map(([el]) => el);
-return JSON.stringify(found.map(([el, d]) => d));
-}""" % (DESCRIBE_SOURCE, _CANDIDATES, _SCANNED)
+return JSON.stringify(found.map(([el, d]) => {
+  for (const a of d.ancestry) leaned(a, ancestorLean);
+  return leaned(d, lean);
+}));
+}""" % (DESCRIBE_SOURCE, _CANDIDATES, _LEAN, _SCANNED)
 
 # For `page.evaluate(SELECTORS_JS, position)`: unique selectors of one candidate of the last scan;
 # null when that scan is gone or its element left the page.
