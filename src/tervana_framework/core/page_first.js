@@ -78,6 +78,15 @@ const pageFirst = (() => {
     }
     return '';
   };
+  // Inside the site's sidebar: an aside, a complementary region, or a block named sidebar or side nav.
+  const SIDEBAR = /(^|[\s_-])(sidebar|side|sidenav|sidenavbar)([\s_-]|$)/i;
+  const inSidebar = (el) => {
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      if (a.tagName === 'ASIDE' || attr(a, 'role') === 'complementary') return true;
+      if (SIDEBAR.test(attr(a, 'id')) || SIDEBAR.test(attr(a, 'class'))) return true;
+    }
+    return false;
+  };
   const regionWords = (el) => {
     const words = [];
     for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
@@ -127,7 +136,7 @@ const pageFirst = (() => {
       item: item ? cap(item.node.innerText, 300) : '', item_tag: item ? item.node.tagName.toLowerCase() : '',
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
-      block: !kindOf(el) && !headingLevel(el) && !ownText(el),
+      block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el),
       current: !!attr(el, 'aria-current') && attr(el, 'aria-current') !== 'false' || attr(el, 'aria-selected') === 'true',
     };
   };

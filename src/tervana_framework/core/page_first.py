@@ -26,8 +26,8 @@ from .element_memory import page_scan
 from .element_memory import fingerprint_of
 from .healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
-from .providers.local.scoring import (GENERATED_ID, best_found, closeness, failed_value, match_any,
-                                     selector_values)
+from .providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
+                                     failed_value, match_any, selector_values)
 from .vocabulary import NOISE_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
 
 FLOOR = 3.5  # the least score a winner needs
@@ -42,6 +42,7 @@ _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash",
             "indicator", "badge", "status", "aviso"}
 _ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
+_COLUMN = {"column", "columns", "col", "columna", "columnas"}
 _ACTIVE = {"active", "current", "selected", "activo", "activa", "actual", "seleccionado", "seleccionada"}
 _ACTIVE_MARKS = {"active", "current", "selected", "is-active", "on"}
 # What a control does: a name word of these that the candidate lacks rules it out (next is not
@@ -100,6 +101,10 @@ class Wanted:
     link: bool                              # the name says link
     failed: tuple[str, str] | None          # (attribute, value) the failed selector relied on
     quoted: list[list[str]] = field(default_factory=list)
+    tested: list[tuple[str, str]] = field(default_factory=list)  # every attribute the selector tested
+    in_sidebar: bool = False                # the name, selector or step places it in a sidebar or menu
+    quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
+    quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
 
 
 @dataclass
@@ -115,12 +120,12 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     control = bool(kinds) or action in _ACTION_KINDS
     raw = [_NUMBER_WORDS.get(w, w) for w in raw]
     roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW),
-                                      ("tab", _TAB), ("active", _ACTIVE)) if marks & set(raw)}
+                                      ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN)) if marks & set(raw)}
     if not control and _HEADING & set(raw):
         roles.add("heading")
     if not control and _MESSAGE & set(raw):
         roles.add("message")
-    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | set(_POSITIONS) | set(_KINDS)
+    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | _COLUMN | set(_POSITIONS) | set(_KINDS)
                   | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
     kept = " ".join(w for w in raw if w not in role_marks)
     identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS]
@@ -131,9 +136,13 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
         allowed = kinds | ({"click"} if "link" in kinds else set())
     values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
     from_selector = [w for w in dict.fromkeys(words(" ".join(values))) if w not in identity and not w.isdigit()]
-    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS), None)
+    # "last" in last_login_column is the column's own text when the step or selector shows it.
+    written = set(re.findall(r"[a-z]+", fold(" ".join(quoted_texts(step_text) + values))))
+    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS and w not in written), None)
+    places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
-                  failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)])
+                  failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)],
+                  failed_attributes(failed_selector), bool(places & SIDEBAR_WORDS), quoted_texts(step_text))
 
 
 def heal_from_page(request: HealRequest) -> Candidate | None:
@@ -143,7 +152,7 @@ def heal_from_page(request: HealRequest) -> Candidate | None:
         described = request.page.evaluate(_DESCRIBE_JS, containers)
         wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text)
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
-        into_controls = wanted.kinds is not None or "tab" in wanted.roles
+        into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
         winner = clear_winner(rank(described, wanted), floor, described, into_controls)
         return _candidate(request, winner, containers) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
@@ -158,6 +167,8 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     kept = [w for w in wanted.words if w in _DOING_WORDS or w.isdigit() or any(word_match(w, other) for other in shown)]
     if kept:  # none of them shown at all: the element is more likely gone than renamed
         wanted.words = kept
+    shown |= {w for c in described for w in _words(c["item"])}
+    wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
     families = _family_ranks(described)
@@ -198,6 +209,10 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     """A candidate's score, or None when it is out of the question."""
     if wanted.kinds is not None and candidate["kind"] not in wanted.kinds:
         return None
+    if candidate["sidebar"] and not wanted.in_sidebar:
+        return None  # the site's sidebar repeats what pages lose (search, contents): not this page's element
+    if wanted.quote_gone and candidate["item_tag"] and family[1] >= 2:
+        return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
     if candidate["id"] and GENERATED_ID.match(candidate["id"]):
         own["id"] = []
@@ -205,7 +220,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     roles = _role_fit(candidate, wanted, own, around)
     if roles is None:
         return None
-    quoted, by_row = _quoted_fit(own, around["item"], wanted)
+    quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"])
     total, own_best = roles, 0.0
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = best_found(word, own)
@@ -227,7 +242,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if own_best < _OWN_EVIDENCE and not (tied or quoted or position > 0):
         return None  # a kind and a likeness of the old selector alone name no element
     total += _SELECTOR_SHARE * sum(best_found(word, own) for word in wanted.selector_words)
-    total += 2.0 * _closeness(candidate, wanted.failed)
+    total += 2.0 * sum(_closeness(candidate, tested) for tested in wanted.tested)
     total += quoted + position
     kind_fit = _KIND_FIT if wanted.kinds is not None else 0.0  # it is of the kind the action needs
     if wanted.link:  # a link may have become a button or a summary, but a link fits better
@@ -249,6 +264,9 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             fit = _ROLE_FIT if marks & _BREADCRUMB else 0.0
         elif role == "tab":
             fit = _ROLE_FIT if candidate["role"] == "tab" or marks & {"tab", "tabs", "tablist"} else 0.0
+        elif role == "column":  # the heading cell, or for a click the sort link in it
+            heading_cell = candidate["tag"] == "th" or candidate["role"] == "columnheader"
+            fit = _ROLE_FIT if heading_cell or (wanted.kinds and "thead" in marks) else 0.0
         elif role == "active":
             fit = _ROLE_FIT if candidate["current"] or marks & _ACTIVE_MARKS else 0.0
         elif role == "message":
@@ -261,7 +279,7 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
     return total
 
 
-def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> tuple[float, bool]:
+def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str) -> tuple[float, bool]:
     """The step's quoted texts on the element itself, else in its row or card; a step that quotes
     several texts ("Home", "Guide" and "About") wants the element that shows them all. Also says
     whether it was the row's text."""
@@ -272,11 +290,19 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> tuple[float, bool
     on_it = sum(quoted <= shown for quoted in quotes)
     if on_it:
         # An element that shows just the quoted texts is more likely meant than a block around them.
-        exact = set().union(*quotes) >= set(own["text"]) or any(set(own[name]) == quote for quote in quotes
-                                                                  for name in ("label", "aria-label", "value"))
+        exact = (set().union(*quotes) >= set(own["text"])
+                 or any(set(own[name]) == quote for quote in quotes for name in ("label", "aria-label", "value"))
+                 or _opens_with(text, wanted.quoted_raw))
         return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes), False
     around = sum(quoted <= shown | set(item) for quoted in quotes)
     return _QUOTED_ITEM * around / len(quotes), around > 0
+
+
+def _opens_with(text: str, quoted: list[str]) -> bool:
+    """The text's first sentence is what the step quotes ("describes 'Books of the library'")."""
+    folded = fold(text)
+    return any(folded.startswith(fold(q)) and folded[len(q):len(q) + 1] in ("", ".", ":", "!", "?")
+               for q in quoted if q.strip())
 
 
 def _position_fit(family: tuple[int, int], wanted: Wanted) -> float:

@@ -155,7 +155,8 @@ def _canonical(word: str) -> str:
         return CANONICAL[word]
     for ending in ("es", "s"):  # plurals: orders, pedidos, direcciones
         stem = word[:-len(ending)]
-        if word.endswith(ending) and len(stem) >= 3 and stem in CANONICAL:
+        # "news" is no plural of "new"
+        if word.endswith(ending) and len(stem) >= 3 and stem in CANONICAL and stem not in NOISE_WORDS:
             return CANONICAL[stem]
     return word
 
