@@ -29,6 +29,10 @@ const pageFirst = (() => {
     const box = el.getBoundingClientRect();
     return box.width > 1 && box.height > 1 && !screenReaderOnly(el);
   };
+  // A page's title kept for screen readers only (an h1 clipped to a pixel) is still its title, for a
+  // name that says title or heading; it is read, never clicked.
+  const hiddenTitle = (el) => headingLevel(el) === 1 && screenReaderOnly(el)
+    && (!el.checkVisibility || el.checkVisibility({checkVisibilityCSS: true}));
   const ownText = (el) => {
     for (const node of el.childNodes) if (node.nodeType === 3 && node.data.trim()) return true;
     return false;
@@ -105,7 +109,7 @@ const pageFirst = (() => {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
       const block = containers && (el.getAttribute('id') || el.classList.length) && el.innerText && el.innerText.trim();
       if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block) continue;
-      if (!visible(el)) continue;
+      if (!visible(el) && !hiddenTitle(el)) continue;
       found.push(el);
       if (found.length >= CAP) break;
     }
@@ -136,7 +140,7 @@ const pageFirst = (() => {
       item: item ? cap(item.node.innerText, 300) : '', item_tag: item ? item.node.tagName.toLowerCase() : '',
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
-      block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el),
+      block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
       current: !!attr(el, 'aria-current') && attr(el, 'aria-current') !== 'false' || attr(el, 'aria-selected') === 'true',
     };
   };

@@ -28,7 +28,7 @@ from .healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
 from .providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
                                      failed_value, match_any, selector_values)
-from .vocabulary import NOISE_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
+from .vocabulary import NOISE_WORDS, NUMBER_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
 
 FLOOR = 3.5  # the least score a winner needs
 ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it
@@ -43,20 +43,20 @@ _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash",
 _ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
 _COLUMN = {"column", "columns", "col", "columna", "columnas"}
+_DESCRIPTION = {"description", "descripcion", "intro", "introduction", "summary", "resumen", "lead", "paragraph"}
+_PARAGRAPH_WORDS = 5  # a block showing this many words reads as a paragraph
 _ACTIVE = {"active", "current", "selected", "activo", "activa", "actual", "seleccionado", "seleccionada"}
 _ACTIVE_MARKS = {"active", "current", "selected", "is-active", "on"}
 # What a control does: a name word of these that the candidate lacks rules it out (next is not
 # any link); the vocabulary's canonical words.
 _DOING_WORDS = {"login", "logout", "search", "submit", "save", "cancel", "delete", "edit", "add", "close",
                 "next", "back", "confirm", "buy", "register", "forgot", "upload", "download", "filter"}
-# Numbers written out in a name (page_two_link) are the digits the page shows.
-_NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", "six": "6", "seven": "7",
-                 "eight": "8", "nine": "9", "ten": "10", "uno": "1", "dos": "2", "tres": "3", "cuatro": "4",
-                 "cinco": "5", "seis": "6", "siete": "7", "ocho": "8", "nueve": "9", "diez": "10"}
 _POSITIONS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
               "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
-_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check", "toggle": "check",
+# A toggle may be a switch or a button that opens a panel: either is clicked.
+_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check",
           "link": "link", "lnk": "link", "enlace": "link", "button": "click", "btn": "click", "boton": "click",
+          "toggle": "click",
           "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
           "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
 _ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
@@ -80,6 +80,7 @@ _LINK_FIT = 1.0
 _HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often than a lower heading
 _POSITION_FIT = 2.0
 _QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
+_SENTENCE_WORDS = 4  # a quote this long is a sentence of the page, not a word many elements show
 _SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
 _DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
                 "\nconst index = new Map(found.map((el, i) => [el, i]));"
@@ -103,6 +104,7 @@ class Wanted:
     quoted: list[list[str]] = field(default_factory=list)
     tested: list[tuple[str, str]] = field(default_factory=list)  # every attribute the selector tested
     in_sidebar: bool = False                # the name, selector or step places it in a sidebar or menu
+    tag: str = ""                           # the tag the failed selector's last step names, if any
     quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
     quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
 
@@ -114,21 +116,27 @@ class Scored:
     owner: int      # the nearest candidate that holds it, or -1
 
 
-def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str) -> Wanted:
+def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str, page_name: str = "") -> Wanted:
     raw = re.findall(r"[a-z]+|\d+", fold(element_name))
     kinds = {_KINDS[w] for w in raw if w in _KINDS}
     control = bool(kinds) or action in _ACTION_KINDS
-    raw = [_NUMBER_WORDS.get(w, w) for w in raw]
+    raw = [NUMBER_WORDS.get(w, w) for w in raw]
     roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW),
                                       ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN)) if marks & set(raw)}
+    if not control and _DESCRIPTION & set(raw):
+        roles.add("description")
     if not control and _HEADING & set(raw):
         roles.add("heading")
     if not control and _MESSAGE & set(raw):
         roles.add("message")
     role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | _COLUMN | set(_POSITIONS) | set(_KINDS)
+                  | (_DESCRIPTION if "description" in roles else set())
                   | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
     kept = " ".join(w for w in raw if w not in role_marks)
     identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS]
+    # UsersPage.search_users_box: "users" is the page's subject, shown by the page rather than the box.
+    own_words = [w for w in identity if w not in words(page_name)]
+    identity = own_words or identity
     allowed = _ACTION_KINDS.get(action)
     if "check" in kinds:
         allowed = {"check"}
@@ -142,7 +150,32 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
                   failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)],
-                  failed_attributes(failed_selector), bool(places & SIDEBAR_WORDS), quoted_texts(step_text))
+                  failed_attributes(_last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
+                  _last_tag(failed_selector), quoted_texts(step_text))
+
+
+def _last_step(selector: str) -> str:
+    """The failed selector's last step, which named the element itself: in `#content > div[title]`
+    the id is its ancestor's."""
+    depth, quote, start = 0, "", 0
+    for at, char in enumerate(selector):
+        if quote:
+            quote = "" if char == quote else quote
+        elif char in "\"'":
+            quote = char
+        elif char in "[(":
+            depth += 1
+        elif char in "])":
+            depth -= 1
+        elif depth == 0 and char in " >+~/":
+            start = at + 1
+    return selector[start:]
+
+
+def _last_tag(selector: str) -> str:
+    """The tag of the failed selector's last step: div.md-tabs__inner, //th[...], or none (#id)."""
+    match = re.match(r"[(/]*([a-zA-Z][a-zA-Z0-9-]*)", _last_step(selector.strip()))
+    return match.group(1).lower() if match else ""
 
 
 def heal_from_page(request: HealRequest) -> Candidate | None:
@@ -150,10 +183,11 @@ def heal_from_page(request: HealRequest) -> Candidate | None:
     try:
         containers = request.action not in _ACTION_KINDS  # a text may be read from a whole block
         described = request.page.evaluate(_DESCRIBE_JS, containers)
-        wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text)
+        wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text,
+                             request.key.rpartition(".")[0])
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
         into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
-        winner = clear_winner(rank(described, wanted), floor, described, into_controls)
+        winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag)
         return _candidate(request, winner, containers) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
@@ -181,7 +215,7 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
 
 
 def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
-                 into_controls: bool = True) -> Scored | None:
+                 into_controls: bool = True, wanted_tag: str = "") -> Scored | None:
     if not ranked or ranked[0].score < floor:
         return None
     best = ranked[0]
@@ -191,23 +225,30 @@ def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dic
             break
         if not _related(best, other, owners):
             return None
-    return _innermost(best, ranked, owners, described, into_controls) if described is not None else best
+    return _innermost(best, ranked, owners, described, into_controls, wanted_tag) if described is not None else best
 
 
 def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], described: list[dict],
-               into_controls: bool) -> Scored:
+               into_controls: bool, wanted_tag: str = "") -> Scored:
     """A block and the element inside it that shows the same text are one candidate: the element;
     a text to read (a column heading) is not the link inside it, unless the name says control."""
     text = described[best.position]["text"]
     inside = [s for s in ranked if s.position > best.position and described[s.position]["text"] == text
               and (into_controls or not described[s.position]["kind"])
               and _holds(best.position, s.position, owners) and best.score - s.score < LEAD]
-    return max(inside, key=lambda s: s.position) if inside else best
+    # Of the nested elements that show the one text, the one of the tag the selector named (a div
+    # bar around its list), else the innermost.
+    named = [s for s in ranked if wanted_tag and described[s.position]["tag"] == wanted_tag
+             and (s is best or s.position > best.position and described[s.position]["text"] == text
+                  and _holds(best.position, s.position, owners))]
+    return named[-1] if named else max(inside, key=lambda s: s.position) if inside else best
 
 
 def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | None:
     """A candidate's score, or None when it is out of the question."""
     if wanted.kinds is not None and candidate["kind"] not in wanted.kinds:
+        return None
+    if candidate["hidden_title"] and ("heading" not in wanted.roles or wanted.kinds is not None):
         return None
     if candidate["sidebar"] and not wanted.in_sidebar:
         return None  # the site's sidebar repeats what pages lose (search, contents): not this page's element
@@ -221,6 +262,11 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if roles is None:
         return None
     quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"])
+    # The step quoting the element's whole own text names it, whatever word of the name the page
+    # does not show, with the role the name gives (welcome_heading: a heading) or a quote of a
+    # sentence (a description), not a word that many elements show.
+    long_quote = any(len(quoted) >= _SENTENCE_WORDS for quoted in wanted.quoted)
+    by_row = by_row or (quoted >= _QUOTED_OWN and (roles > 0 or long_quote))
     total, own_best = roles, 0.0
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = best_found(word, own)
@@ -267,6 +313,9 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
         elif role == "column":  # the heading cell, or for a click the sort link in it
             heading_cell = candidate["tag"] == "th" or candidate["role"] == "columnheader"
             fit = _ROLE_FIT if heading_cell or (wanted.kinds and "thead" in marks) else 0.0
+        elif role == "description":  # a paragraph of the page, whatever its tag
+            paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
+            fit = _ROLE_FIT if paragraph or marks & _DESCRIPTION else 0.0
         elif role == "active":
             fit = _ROLE_FIT if candidate["current"] or marks & _ACTIVE_MARKS else 0.0
         elif role == "message":

@@ -115,6 +115,10 @@ NEUTRAL_WORDS = {
     # rows and list indexes: where an element is in a list, not which element it is
     "row", "rows", "fila", "filas", "odd", "even", "impar", "par", "index", "idx", "pk", "nth",
 }
+# Numbers written out in a name (page_two_link) are the digits the page shows.
+NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", "six": "6", "seven": "7",
+                "eight": "8", "nine": "9", "ten": "10", "uno": "1", "dos": "2", "tres": "3", "cuatro": "4",
+                "cinco": "5", "seis": "6", "siete": "7", "ocho": "8", "nueve": "9", "diez": "10"}
 # Words naming a numbered part of one thing (address line 2, step 3): a number after them,
 # even written apart, tells siblings apart. After any other word (user-row-7, delete-9,
 # form-0-name) a separated number is a list index or a generated id.
