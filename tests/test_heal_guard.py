@@ -42,6 +42,8 @@ PAGE = """
 <nav><a id="toc-find" href="#find">Catalogue.find(title)</a></nav>
 <table><tr class="row1" id="user-row-7"><td>ana</td><td><button class="delete">Delete</button></td></tr></table>
 <nav class="pager"><a href="?page=2" class="page">2</a></nav>
+<table><tr><th class="status"><a href="?o=active" title="Sort by 'Active'">Active</a></th>
+  <th class="name"><a href="?o=name" title="Sort by 'Name'">Name</a></th><th><a id="old-sort" title="Sort by 'Status'">Status</a></th></tr></table>
 <input id="old-search" placeholder="Search users"><label for="id_q">Search term</label><input id="id_q" name="q">
 """
 
@@ -179,4 +181,13 @@ def test_a_word_of_the_page_objects_own_name_sets_nothing_apart(guard_page, page
     remembered = fingerprint_of(guard_page.locator("#old-search"))
     found = refusal("fill", "search_users_box", "input[placeholder='Search users']",
                     fingerprint_of(guard_page.locator("#id_q")), remembered, page_name=page_name)
+    assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("healed, refused", [("th.status a", False), ("th.name a", True)])
+def test_the_cell_around_a_renamed_link_carries_its_word(guard_page, healed, refused):
+    """The Status column's sort link now says "Active"; its cell still says status."""
+    remembered = fingerprint_of(guard_page.locator("#old-sort"))
+    found = refusal("click", "status_sort_link", "a[title=\"Sort by 'Status' in ascending order.\"]",
+                    fingerprint_of(guard_page.locator(healed)), remembered)
     assert (found is not None) is refused, found

@@ -39,3 +39,21 @@ def test_a_web_component_with_an_aria_label_is_a_control(page):
     got = answer(page, UPLOAD_BAR, "upload_button", "button#upload")
     assert page.locator(got).evaluate("e => e.tagName") == "JP-BUTTON"
     assert page.locator(got).get_attribute("aria-label") == "Upload"
+
+
+SIDEBAR_SEARCH = """
+<aside class="sidebar"><form role="search"><button type="submit" aria-label="Search">&#128269;</button></form></aside>
+<main><h1>Pages</h1><a href="/pages/3/edit/">Edit page</a></main>
+"""
+
+
+@pytest.mark.parametrize("name, expected", [
+    ("search_button", NO_MATCH),          # the page's own search is gone: the sidebar's is another one
+    ("sidebar_search_button", "aside button"),
+])
+def test_the_sidebar_answers_only_for_a_name_that_places_the_element_there(page, name, expected):
+    got = answer(page, SIDEBAR_SEARCH, name, "input.button[type='submit'][value='Search']")
+    if expected == NO_MATCH:
+        assert got == NO_MATCH
+    else:
+        assert page.locator(got).evaluate("(e, sel) => e === document.querySelector(sel)", expected), got

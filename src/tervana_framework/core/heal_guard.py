@@ -36,6 +36,7 @@ _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
 _SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
 # Class names in a selector (.row2, [class*="col-3"]): zebra stripes and grid columns, no ordinals.
 _SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
+_CARRYING_ANCESTORS = 2  # the parent and grandparent: a cell and its row, a field's wrapper
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
 
 
@@ -177,7 +178,12 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     carried = set(wanted.attested) if any(CANONICAL.get(w, w) in shared for w in own) else set()
     if remembered is not None and any(CANONICAL.get(w, w) in shared for w in shown):
         carried |= {w for text in _named_and_shown(remembered)[1] for w in _words(text)}
-    lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3]
+    # The cell or box it sits in may carry the word for it (a column's th.status around a sort
+    # link whose text went from "Status" to "Active").
+    around = {w for ancestor in live.ancestry[:_CARRYING_ANCESTORS] for text in (ancestor.id, *ancestor.classes)
+              for w in _words(text)}
+    lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3
+               and not any(_same(w, h) for h in around)]
     return lacking[0] if lacking else None
 
 

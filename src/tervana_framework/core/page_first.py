@@ -43,6 +43,7 @@ _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash",
 _ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
 _COLUMN = {"column", "columns", "col", "columna", "columnas"}
+_PERMALINK = {"permalink", "anchor", "headerlink", "ancla"}
 _DESCRIPTION = {"description", "descripcion", "intro", "introduction", "summary", "resumen", "lead", "paragraph"}
 _PARAGRAPH_WORDS = 5  # a block showing this many words reads as a paragraph
 _ACTIVE = {"active", "current", "selected", "activo", "activa", "actual", "seleccionado", "seleccionada"}
@@ -75,6 +76,8 @@ _UNSEEN_WORD = 1.0      # a name word missing from a candidate whose own text th
 _SELECTOR_SHARE = 0.5    # the failed selector's words count half: they may be outdated
 _ROLE_FIT = 1.5
 _KIND_FIT = 1.0
+_ICON_TARGET = 2.5  # a word of the place an icon link goes to, as telling as a text it would show
+_OTHER_DOING = 1.0
 _BLOCK_LIKENESS = 0.8  # how close a block's id or class must stay to the failed one
 _LINK_FIT = 1.0
 _HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often than a lower heading
@@ -105,6 +108,7 @@ class Wanted:
     tested: list[tuple[str, str]] = field(default_factory=list)  # every attribute the selector tested
     in_sidebar: bool = False                # the name, selector or step places it in a sidebar or menu
     tag: str = ""                           # the tag the failed selector's last step names, if any
+    named_place: bool = False               # the page-object name itself says sidebar, toc, nav ...
     quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
     quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
 
@@ -122,14 +126,15 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     control = bool(kinds) or action in _ACTION_KINDS
     raw = [NUMBER_WORDS.get(w, w) for w in raw]
     roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW),
-                                      ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN)) if marks & set(raw)}
+                                      ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN),
+                                      ("permalink", _PERMALINK)) if marks & set(raw)}
     if not control and _DESCRIPTION & set(raw):
         roles.add("description")
     if not control and _HEADING & set(raw):
         roles.add("heading")
     if not control and _MESSAGE & set(raw):
         roles.add("message")
-    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | _COLUMN | set(_POSITIONS) | set(_KINDS)
+    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(_POSITIONS) | set(_KINDS)
                   | (_DESCRIPTION if "description" in roles else set())
                   | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
     kept = " ".join(w for w in raw if w not in role_marks)
@@ -149,9 +154,9 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     position = next((_POSITIONS[w] for w in raw if w in _POSITIONS and w not in written), None)
     places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
-                  failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)],
+                  failed_value(_last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
                   failed_attributes(_last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
-                  _last_tag(failed_selector), quoted_texts(step_text))
+                  _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text))
 
 
 def _last_step(selector: str) -> str:
@@ -255,13 +260,16 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if wanted.quote_gone and candidate["item_tag"] and family[1] >= 2:
         return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
+    # An icon link (a heading's permalink) is named by where it goes.
+    icon_link = candidate["kind"] == "link" and not own["text"] and not own["aria-label"]
+    goes_to = list(_words(candidate["href"].rpartition("#")[2])) if icon_link else []
     if candidate["id"] and GENERATED_ID.match(candidate["id"]):
         own["id"] = []
     around = {name: list(_words(candidate[name])) for name in _AROUND_WEIGHTS}
     roles = _role_fit(candidate, wanted, own, around)
     if roles is None:
         return None
-    quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"])
+    quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"], goes_to)
     # The step quoting the element's whole own text names it, whatever word of the name the page
     # does not show, with the role the name gives (welcome_heading: a heading) or a quote of a
     # sentence (a description), not a word that many elements show.
@@ -269,7 +277,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     by_row = by_row or (quoted >= _QUOTED_OWN and (roles > 0 or long_quote))
     total, own_best = roles, 0.0
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
-        on_it = best_found(word, own)
+        on_it = max(best_found(word, own), _ICON_TARGET * match_any(word, goes_to))
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
         # unless the step quotes a text of its row or card, which then names the thing (the user
         # "ana"); what the control does must be on the control itself
@@ -290,6 +298,13 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     total += _SELECTOR_SHARE * sum(best_found(word, own) for word in wanted.selector_words)
     total += 2.0 * sum(_closeness(candidate, tested) for tested in wanted.tested)
     total += quoted + position
+    if wanted.named_place and candidate["sidebar"]:
+        total += _ROLE_FIT  # toc_install_from_source: the contents link, not the heading's permalink
+    # A control that says it does something the name does not ask for ("Add a user" for the
+    # user's name link) is more likely another control.
+    asked = set(wanted.words) | set(wanted.selector_words)
+    if candidate["kind"]:
+        total -= _OTHER_DOING * bool({w for w in own["text"] + own["aria-label"] if w in _DOING_WORDS} - asked)
     kind_fit = _KIND_FIT if wanted.kinds is not None else 0.0  # it is of the kind the action needs
     if wanted.link:  # a link may have become a button or a summary, but a link fits better
         kind_fit += _LINK_FIT if candidate["kind"] == "link" else -_LINK_FIT
@@ -313,6 +328,8 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
         elif role == "column":  # the heading cell, or for a click the sort link in it
             heading_cell = candidate["tag"] == "th" or candidate["role"] == "columnheader"
             fit = _ROLE_FIT if heading_cell or (wanted.kinds and "thead" in marks) else 0.0
+        elif role == "permalink":  # a link to a place on the same page
+            fit = _ROLE_FIT if candidate["kind"] == "link" and candidate["href"].startswith("#") else 0.0
         elif role == "description":  # a paragraph of the page, whatever its tag
             paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
             fit = _ROLE_FIT if paragraph or marks & _DESCRIPTION else 0.0
@@ -328,7 +345,7 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
     return total
 
 
-def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str) -> tuple[float, bool]:
+def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: list[str]) -> tuple[float, bool]:
     """The step's quoted texts on the element itself, else in its row or card; a step that quotes
     several texts ("Home", "Guide" and "About") wants the element that shows them all. Also says
     whether it was the row's text."""
@@ -344,6 +361,8 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str) -> tuple[
                  or _opens_with(text, wanted.quoted_raw))
         return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes), False
     around = sum(quoted <= shown | set(item) for quoted in quotes)
+    if not around and goes_to:  # the quoted section an icon link points to: less than a text it shows
+        return _QUOTED_WITHIN * sum(quoted <= set(goes_to) for quoted in quotes) / len(quotes), False
     return _QUOTED_ITEM * around / len(quotes), around > 0
 
 

@@ -88,7 +88,7 @@ SOFT_WORDS = {"main", "primary", "secondary", "top", "bottom", "left", "right", 
               "action", "cta", "js", "qa", "app", "el", "ctrl", "control", "principal", "pagina",
               "formulario", "seccion", "this", "my", "mi", "to", "on", "in", "at", "with", "con",
               "para", "por", "al", "message", "banner", "heading", "alert", "toggle", "trigger",
-              "opener", "wrap", "holder"}
+              "opener", "wrap", "holder", "sidebar", "aside", "lateral"}
 
 # Words in an element name that say what kind of element it is rather than which one.
 KIND_WORDS = {

@@ -318,8 +318,13 @@ _QUOTED_VALUE = re.compile(r"\"[^\"]*\"|'[^']*'")
 _ATTRIBUTE_TEST = re.compile(r"(?:\[\s*|@)([\w-]+)\s*[~|^$*]?=\s*(?:\"([^\"]*)\"|'([^']*)')")
 
 
+# What a selector rules out (:not(.button), not(@disabled)) is no value the element had.
+_NEGATION = re.compile(r":not\((?:[^()]|\([^()]*\))*\)|\bnot\((?:[^()]|\([^()]*\))*\)")
+
+
 def failed_value(selector: str) -> tuple[str, str] | None:
     """The one attribute and value the failed selector relied on most: id, test id, name ..."""
+    selector = _NEGATION.sub("", selector)
     # "#id" and ".class" are read outside quotes only: the "#" of href='#overdue' is no id.
     unquoted = _QUOTED_VALUE.sub("''", selector)
     for attribute, pattern in _VALUE_PATTERNS:
@@ -332,6 +337,7 @@ def failed_value(selector: str) -> tuple[str, str] | None:
 def failed_attributes(selector: str) -> list[tuple[str, str]]:
     """Every attribute and value the failed selector tests, each attribute once: a permalink's
     title and href both tell it from a table of contents link to the same place."""
+    selector = _NEGATION.sub("", selector)
     found = dict(failed_attribute for failed_attribute in [failed_value(selector)] if failed_attribute)
     for match in _ATTRIBUTE_TEST.finditer(selector):
         attribute = match.group(1).lower()
@@ -341,6 +347,7 @@ def failed_attributes(selector: str) -> list[tuple[str, str]]:
 
 
 def selector_values(selector: str) -> list[str]:
+    selector = _NEGATION.sub("", selector)
     values = [match.group(1) for _, pattern in _VALUE_PATTERNS for match in pattern.finditer(selector)]
     values += re.findall(r"[\"']([^\"']+)[\"']", selector)
     return values
