@@ -41,6 +41,10 @@ PAGE = """
 </form>
 <nav><a id="toc-find" href="#find">Catalogue.find(title)</a></nav>
 <table><tr class="row1" id="user-row-7"><td>ana</td><td><button class="delete">Delete</button></td></tr></table>
+<nav class="pager"><a href="?page=2" class="page">2</a></nav>
+<table><tr><th class="status"><a href="?o=active" title="Sort by 'Active'">Active</a></th>
+  <th class="name"><a href="?o=name" title="Sort by 'Name'">Name</a></th><th><a id="old-sort" title="Sort by 'Status'">Status</a></th></tr></table>
+<input id="old-search" placeholder="Search users"><label for="id_q">Search term</label><input id="id_q" name="q">
 """
 
 
@@ -74,8 +78,10 @@ def guard_page(browser):
     ("click", "delete_account_permanently", "#delete-account-permanently", "#delete-account",
      "it lacks 'permanently'"),
     ("click", "delete_user_8", "#delete-8", "#user-row-7 button", "the wanted element is number 8"),
+    ("click", "page_three_link", "#pager a.current", "a.page", "the wanted element is number 3"),
+    ("click", "pagina_tres", "#pager a.current", "a.page", "the wanted element is number 3"),
 ], ids=["neighbour", "opposite", "spanish-neighbour", "sibling-field", "numbered-sibling", "other-section",
-        "plainer-field", "plainer-button", "other-row",
+        "plainer-field", "plainer-button", "other-row", "number-word", "spanish-number-word",
         "fill-button",
         "disabled", "read-only", "select-input", "form", "header"])
 def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element, failed, healed, reason):
@@ -108,9 +114,10 @@ def test_a_wrong_element_is_refused_with_its_reason(guard_page, action, element,
     ("click", "delete_user", "#delete-user-9", "#user-row-7 button"),
     ("click", "delete_button", "#user-row-3 .delete", "#user-row-7 button"),
     ("click", "delete_user_7", "#delete-7", "#user-row-7 button"),  # its row is number 7
+    ("click", "page_two_link", "#pager a.current", "a.page"),       # a number written out
 ], ids=["renamed", "spanish", "synonym", "numbered", "plain", "section-field", "contenteditable", "select", "combobox",
         "wrapper", "label", "text", "versioned-id", "kind-word", "abbreviated", "kind-word-suffix", "place-word",
-        "card", "zebra-class", "zebra-xpath", "index-in-id", "row-id", "row-number"])
+        "card", "zebra-class", "zebra-xpath", "index-in-id", "row-id", "row-number", "number-word"])
 def test_the_right_element_passes(guard_page, action, element, failed, healed):
     assert refusal(action, element, failed, fingerprint_of(guard_page.locator(healed))) is None
 
@@ -166,3 +173,21 @@ def test_a_control_reworded_to_the_same_meaning_keeps_its_resemblance(page, befo
     page.set_content('<main><section>{}</section><button>Help</button></main>'.format(after))
     found = refusal("click", "primary", "#primary", fingerprint_of(page.locator("section > *")), remembered)
     assert found is None if reason is None else reason in found, found
+
+
+@pytest.mark.parametrize("page_name, refused", [("", True), ("UsersPage", False)])
+def test_a_word_of_the_page_objects_own_name_sets_nothing_apart(guard_page, page_name, refused):
+    """search_users_box on UsersPage: the page shows the users, the box need not."""
+    remembered = fingerprint_of(guard_page.locator("#old-search"))
+    found = refusal("fill", "search_users_box", "input[placeholder='Search users']",
+                    fingerprint_of(guard_page.locator("#id_q")), remembered, page_name=page_name)
+    assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("healed, refused", [("th.status a", False), ("th.name a", True)])
+def test_the_cell_around_a_renamed_link_carries_its_word(guard_page, healed, refused):
+    """The Status column's sort link now says "Active"; its cell still says status."""
+    remembered = fingerprint_of(guard_page.locator("#old-sort"))
+    found = refusal("click", "status_sort_link", "a[title=\"Sort by 'Status' in ascending order.\"]",
+                    fingerprint_of(guard_page.locator(healed)), remembered)
+    assert (found is not None) is refused, found

@@ -42,14 +42,42 @@ class NoAnswer:
         self.registered.append(entry)
 
 
-def locate(page, name, selector, action, step=""):
-    page.set_content(BOOKS)
+# An admin page with the site's sidebar, a title kept for screen readers, a sortable table, a
+# documentation section with its permalink and the sidebar's contents link to it.
+ADMIN = """<style>.sr-only { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0) }</style>
+<aside class="sidebar"><form role="search"><input name="q" aria-label="Search site">
+  <button type="submit" aria-label="Search">&#128269;</button></form>
+  <nav><a href="#overdue-loans">Overdue loans</a><a href="#lend">Lend a book</a></nav></aside>
+<main>
+  <header><h1 class="sr-only">Users</h1>
+    <button class="panel-toggle" aria-label="Toggle checks">&#10003;</button>
+    <form class="search"><label for="id_q">Search term</label><input id="id_q" name="q" placeholder="Search…"></form>
+  </header>
+  <div class="tabs"><div class="tabs-grid"><ul class="tabs-list"><li><a href="/">Home</a></li>
+    <li><a href="/guide/">Guide</a></li></ul></div></div>
+  <div class="lead"><p>Books of the library. Filter by genre or search by title.</p></div>
+  <table><thead><tr><th class="name">Name</th>
+    <th class="last-login"><a href="?o=login" title="Sort by 'Last login'">Last login</a></th></tr></thead>
+  <tbody>
+    <tr><td>Ana</td><td>Today <button aria-label="More options for 'Ana'">...</button></td></tr>
+    <tr><td>Bruno</td><td>Never <button aria-label="More options for 'Bruno'">...</button></td></tr>
+  </tbody></table>
+  <section id="overdue-loans"><h2>Overdue loans <a class="headerlink" href="#overdue-loans"
+    title="Link to this heading">#</a></h2><p>Loans past their date.</p></section>
+  <section id="lend"><h2>Lend a book <a class="headerlink" href="#lend" title="Link to this heading">#</a></h2>
+    <p>Pick a reader.</p></section>
+</main>
+"""
+
+
+def locate(page, name, selector, action, step="", html=BOOKS, page_name="books"):
+    page.set_content(html)
     healer = NoAnswer()
-    pages = PageObjects({"books": PageObject("books", elements={name: selector})})
+    pages = PageObjects({page_name: PageObject(page_name, elements={name: selector})})
     locator = ElementLocator(page, pages, healer=healer, timeout_ms=1000)
     locator.page_first = True
     locator.set_healing_context(step_text=step)
-    return locator, healer, locator.locate(f"books.{name}", action)
+    return locator, healer, locator.locate(f"{page_name}.{name}", action)
 
 
 @pytest.mark.parametrize("name, selector, action, step, expected", [
@@ -68,6 +96,37 @@ def test_role_words_and_the_step_pick_the_element(page, name, selector, action, 
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
     assert healer.registered[0]["suggested_selector"] == locator.last_resolution.selector
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    ("page_title", "h1#header-title", "text", 'Then the page title is "Users"', "h1.sr-only"),
+    ("search_users_box", "input[placeholder='Search users']", "fill", 'When I search users for "ana"', "#id_q"),
+    ("last_login_column", "//th[normalize-space()='Last Login']", "text", 'Then the table has a "Last login" column',
+     "th.last-login"),
+    ("overdue_permalink", "//a[@title='Permalink to this heading' and @href='#overdue-loans']", "click",
+     'When I copy the link to the section "Overdue loans"', "a.headerlink"),
+    ("description", "#content > div[style='float:left']", "text", 'Then the page describes "Books of the library"',
+     "div.lead"),
+    ("checks_toggle", "button.slim-header[aria-label='Toggle checks']", "click", "When I open the checks",
+     "button.panel-toggle"),
+    ("tabs_bar", "div.tabs__inner", "text", 'Then the tabs show "Home" and "Guide"', "div.tabs-grid"),
+], ids=["title-for-screen-readers", "page-subject-word", "last-is-the-column-text", "permalink-by-its-title",
+        "paragraph-opening-with-the-quote", "toggle-button", "bar-of-the-tag-named"])
+def test_the_admin_page_element_is_found(page, name, selector, action, step, expected):
+    locator, healer, found = locate(page, name, selector, action, step, ADMIN, "UsersPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
+@pytest.mark.parametrize("name, selector, step", [
+    # the page's own search form is gone; the sidebar's search is another one
+    ("search_button", "input.button[type='submit'][value='Search']", "When I press Search"),
+    # the quoted row is gone; the other rows' buttons are look-alikes
+    ("more_options_button", "button[aria-label=\"More options for 'Carla'\"]", 'When I open the options of "Carla"'),
+])
+def test_a_look_alike_of_a_removed_element_is_left_to_the_ai(page, name, selector, step):
+    with pytest.raises(ElementNotFoundError, match="found no replacement"):
+        locate(page, name, selector, "click", step, ADMIN, "UsersPage")
 
 
 @pytest.mark.parametrize("name, selector, step", [

@@ -24,6 +24,8 @@ def test_synonyms_read_alike(one, other):
     ("new password", ["password"]),  # a noise word for the healer, though the guard reads it as add
     ("del account", ["delete", "account"]),
     ("old btn search", ["search"]),
+    ("News page", ["news", "page"]),  # no plural of the noise word "new"
+    ("Orders", ["order"]),
 ])
 def test_noise_and_kind_words_are_dropped(text, expected):
     assert words(text) == expected

@@ -20,8 +20,8 @@ from rapidfuzz import fuzz
 
 from .element_memory.fingerprint import Fingerprint
 from .element_memory.similarity import similarity
-from .vocabulary import (CANONICAL, NEUTRAL_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold,
-                         quoted_texts)
+from .vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS,
+                         SYNONYMS, fold, quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
@@ -36,18 +36,21 @@ _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
 _SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
 # Class names in a selector (.row2, [class*="col-3"]): zebra stripes and grid columns, no ordinals.
 _SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
+_CARRYING_ANCESTORS = 2  # the parent and grandparent: a cell and its row, a field's wrapper
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
 
 
 def refusal(action: str, element_name: str, failed_selector: str, live: Fingerprint,
             remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR,
-            step_text: str = "") -> str | None:
+            step_text: str = "", page_name: str = "") -> str | None:
     """Why the live element must not be used for the action, or None when it may. An element
     whose own text the step quotes word for word is the one the tester named: its words do not
-    contradict the page-object name's."""
+    contradict the page-object name's. Words the page object's own name gives (UsersPage's
+    "users" in search_users_box) are the page's subject: the element need not show them."""
     quoted = _quoted_by(step_text, live)
+    wanted = wanted_words(element_name, failed_selector, page_name)
     return (_unfit(action, live)
-            or (None if quoted else _contradiction(wanted_words(element_name, failed_selector), live, remembered))
+            or (None if quoted else _contradiction(wanted, live, remembered))
             or _unlike(remembered, live, floor))
 
 
@@ -103,13 +106,16 @@ class Words:
         self.spelled = set(spelled)    # every word as written, before synonyms
 
 
-def wanted_words(element_name: str, failed_selector: str) -> Words:
+def wanted_words(element_name: str, failed_selector: str, page_name: str = "") -> Words:
     """What sets the wanted element apart: its page-object name and the selector that failed."""
     selector = _SELECTOR_SYNTAX.sub(" ", failed_selector)
     from_selector = [w for w in _words(selector) if w not in SELECTOR_NOISE]
-    named = _words(element_name)
+    subject = set(_words(page_name)) - {"page"}
+    named = [w for w in _words(element_name) if w not in subject] or _words(element_name)
     attested = {w for w in named if any(_same(w, found) for found in from_selector)}
-    return Words(named or from_selector, from_selector, _numbers(element_name) | _selector_numbers(failed_selector),
+    spelled_out = {NUMBER_WORDS[w] for w in re.findall(r"[a-z]+", fold(element_name)) if w in NUMBER_WORDS}
+    numbers = _numbers(element_name) | spelled_out | _selector_numbers(failed_selector)
+    return Words(named or from_selector, from_selector, numbers,
                  attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
 
 
@@ -118,8 +124,10 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     have = [w for text in names + texts for w in _words(text)]
     joined = {a + b for a, b in zip(have, have[1:])}  # "user name" also reads as "username"
     shared = [w for w in wanted.hints if any(_same(w, h) for h in (*have, *joined))]
-    if not shared:
-        return None  # nothing in common to compare: resemblance and fitness decide
+    if not shared:  # nothing in common to compare: resemblance and fitness decide, and a number
+        # the candidate shows (a pager's "2" for page_three_link)
+        shows_number = any(_numbers(text) for text in texts)
+        return _number_clash(wanted, live, names, texts) if shows_number else None
     missing = [w for w in wanted.names if w not in shared]
     # A word the wanted element lacks contradicts it when it names something: a known word that
     # tells controls apart, or a word of the candidate's own id, name or test id ("now" in a
@@ -132,6 +140,10 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     lacking = _lacking_qualifier(wanted, missing, shared, live, remembered)
     if lacking:
         return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
+    return _number_clash(wanted, live, names, texts)
+
+
+def _number_clash(wanted: Words, live: Fingerprint, names: list[str], texts: list[str]) -> str | None:
     shown = {n for text in names + texts for n in _numbers(text)}
     # The row or card it sits in shows its number too (#user-row-7).
     shown |= {n for ancestor in live.ancestry for n in re.findall(r"(?<!\d)(\d{1,2})(?!\d)", ancestor.id)}
@@ -166,7 +178,12 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     carried = set(wanted.attested) if any(CANONICAL.get(w, w) in shared for w in own) else set()
     if remembered is not None and any(CANONICAL.get(w, w) in shared for w in shown):
         carried |= {w for text in _named_and_shown(remembered)[1] for w in _words(text)}
-    lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3]
+    # The cell or box it sits in may carry the word for it (a column's th.status around a sort
+    # link whose text went from "Status" to "Active").
+    around = {w for ancestor in live.ancestry[:_CARRYING_ANCESTORS] for text in (ancestor.id, *ancestor.classes)
+              for w in _words(text)}
+    lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3
+               and not any(_same(w, h) for h in around)]
     return lacking[0] if lacking else None
 
 

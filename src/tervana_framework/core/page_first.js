@@ -29,6 +29,10 @@ const pageFirst = (() => {
     const box = el.getBoundingClientRect();
     return box.width > 1 && box.height > 1 && !screenReaderOnly(el);
   };
+  // A page's title kept for screen readers only (an h1 clipped to a pixel) is still its title, for a
+  // name that says title or heading; it is read, never clicked.
+  const hiddenTitle = (el) => headingLevel(el) === 1 && screenReaderOnly(el)
+    && (!el.checkVisibility || el.checkVisibility({checkVisibilityCSS: true}));
   const ownText = (el) => {
     for (const node of el.childNodes) if (node.nodeType === 3 && node.data.trim()) return true;
     return false;
@@ -78,6 +82,15 @@ const pageFirst = (() => {
     }
     return '';
   };
+  // Inside the site's sidebar: an aside, a complementary region, or a block named sidebar or side nav.
+  const SIDEBAR = /(^|[\s_-])(sidebar|side|sidenav|sidenavbar)([\s_-]|$)/i;
+  const inSidebar = (el) => {
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      if (a.tagName === 'ASIDE' || attr(a, 'role') === 'complementary') return true;
+      if (SIDEBAR.test(attr(a, 'id')) || SIDEBAR.test(attr(a, 'class'))) return true;
+    }
+    return false;
+  };
   const regionWords = (el) => {
     const words = [];
     for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
@@ -96,7 +109,7 @@ const pageFirst = (() => {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
       const block = containers && (el.getAttribute('id') || el.classList.length) && el.innerText && el.innerText.trim();
       if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block) continue;
-      if (!visible(el)) continue;
+      if (!visible(el) && !hiddenTitle(el)) continue;
       found.push(el);
       if (found.length >= CAP) break;
     }
@@ -127,7 +140,7 @@ const pageFirst = (() => {
       item: item ? cap(item.node.innerText, 300) : '', item_tag: item ? item.node.tagName.toLowerCase() : '',
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
-      block: !kindOf(el) && !headingLevel(el) && !ownText(el),
+      block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
       current: !!attr(el, 'aria-current') && attr(el, 'aria-current') !== 'false' || attr(el, 'aria-selected') === 'true',
     };
   };

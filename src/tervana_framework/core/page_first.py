@@ -27,9 +27,9 @@ from .element_memory import page_scan
 from .element_memory import fingerprint_of
 from .healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
-from .providers.local.scoring import (GENERATED_ID, best_found, closeness, failed_value, match_any,
-                                     selector_values)
-from .vocabulary import NOISE_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
+from .providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
+                                     failed_value, match_any, selector_values)
+from .vocabulary import NOISE_WORDS, NUMBER_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
 
 FLOOR = 3.5  # the least score a winner needs
 ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it
@@ -43,20 +43,22 @@ _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash",
             "indicator", "badge", "status", "aviso"}
 _ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
+_COLUMN = {"column", "columns", "col", "columna", "columnas"}
+_PERMALINK = {"permalink", "anchor", "headerlink", "ancla"}
+_DESCRIPTION = {"description", "descripcion", "intro", "introduction", "summary", "resumen", "lead", "paragraph"}
+_PARAGRAPH_WORDS = 5  # a block showing this many words reads as a paragraph
 _ACTIVE = {"active", "current", "selected", "activo", "activa", "actual", "seleccionado", "seleccionada"}
 _ACTIVE_MARKS = {"active", "current", "selected", "is-active", "on"}
 # What a control does: a name word of these that the candidate lacks rules it out (next is not
 # any link); the vocabulary's canonical words.
 _DOING_WORDS = {"login", "logout", "search", "submit", "save", "cancel", "delete", "edit", "add", "close",
                 "next", "back", "confirm", "buy", "register", "forgot", "upload", "download", "filter"}
-# Numbers written out in a name (page_two_link) are the digits the page shows.
-_NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", "six": "6", "seven": "7",
-                 "eight": "8", "nine": "9", "ten": "10", "uno": "1", "dos": "2", "tres": "3", "cuatro": "4",
-                 "cinco": "5", "seis": "6", "siete": "7", "ocho": "8", "nueve": "9", "diez": "10"}
 _POSITIONS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
               "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
-_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check", "toggle": "check",
+# A toggle may be a switch or a button that opens a panel: either is clicked.
+_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check",
           "link": "link", "lnk": "link", "enlace": "link", "button": "click", "btn": "click", "boton": "click",
+          "toggle": "click",
           "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
           "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
 _ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
@@ -75,11 +77,14 @@ _UNSEEN_WORD = 1.0      # a name word missing from a candidate whose own text th
 _SELECTOR_SHARE = 0.5    # the failed selector's words count half: they may be outdated
 _ROLE_FIT = 1.5
 _KIND_FIT = 1.0
+_ICON_TARGET = 2.5  # a word of the place an icon link goes to, as telling as a text it would show
+_OTHER_DOING = 1.0
 _BLOCK_LIKENESS = 0.8  # how close a block's id or class must stay to the failed one
 _LINK_FIT = 1.0
 _HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often than a lower heading
 _POSITION_FIT = 2.0
 _QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
+_SENTENCE_WORDS = 4  # a quote this long is a sentence of the page, not a word many elements show
 _SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
 _DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
                 "\nconst index = new Map(found.map((el, i) => [el, i]));"
@@ -101,6 +106,12 @@ class Wanted:
     link: bool                              # the name says link
     failed: tuple[str, str] | None          # (attribute, value) the failed selector relied on
     quoted: list[list[str]] = field(default_factory=list)
+    tested: list[tuple[str, str]] = field(default_factory=list)  # every attribute the selector tested
+    in_sidebar: bool = False                # the name, selector or step places it in a sidebar or menu
+    tag: str = ""                           # the tag the failed selector's last step names, if any
+    named_place: bool = False               # the page-object name itself says sidebar, toc, nav ...
+    quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
+    quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
 
 
 @dataclass
@@ -110,21 +121,28 @@ class Scored:
     owner: int      # the nearest candidate that holds it, or -1
 
 
-def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str) -> Wanted:
+def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str, page_name: str = "") -> Wanted:
     raw = re.findall(r"[a-z]+|\d+", fold(element_name))
     kinds = {_KINDS[w] for w in raw if w in _KINDS}
     control = bool(kinds) or action in _ACTION_KINDS
-    raw = [_NUMBER_WORDS.get(w, w) for w in raw]
+    raw = [NUMBER_WORDS.get(w, w) for w in raw]
     roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW),
-                                      ("tab", _TAB), ("active", _ACTIVE)) if marks & set(raw)}
+                                      ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN),
+                                      ("permalink", _PERMALINK)) if marks & set(raw)}
+    if not control and _DESCRIPTION & set(raw):
+        roles.add("description")
     if not control and _HEADING & set(raw):
         roles.add("heading")
     if not control and _MESSAGE & set(raw):
         roles.add("message")
-    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | set(_POSITIONS) | set(_KINDS)
+    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(_POSITIONS) | set(_KINDS)
+                  | (_DESCRIPTION if "description" in roles else set())
                   | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
     kept = " ".join(w for w in raw if w not in role_marks)
     identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS]
+    # UsersPage.search_users_box: "users" is the page's subject, shown by the page rather than the box.
+    own_words = [w for w in identity if w not in words(page_name)]
+    identity = own_words or identity
     allowed = _ACTION_KINDS.get(action)
     if "check" in kinds:
         allowed = {"check"}
@@ -132,9 +150,38 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
         allowed = kinds | ({"click"} if "link" in kinds else set())
     values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
     from_selector = [w for w in dict.fromkeys(words(" ".join(values))) if w not in identity and not w.isdigit()]
-    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS), None)
+    # "last" in last_login_column is the column's own text when the step or selector shows it.
+    written = set(re.findall(r"[a-z]+", fold(" ".join(quoted_texts(step_text) + values))))
+    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS and w not in written), None)
+    places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
-                  failed_value(failed_selector), [words(text) for text in quoted_texts(step_text)])
+                  failed_value(_last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
+                  failed_attributes(_last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
+                  _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text))
+
+
+def _last_step(selector: str) -> str:
+    """The failed selector's last step, which named the element itself: in `#content > div[title]`
+    the id is its ancestor's."""
+    depth, quote, start = 0, "", 0
+    for at, char in enumerate(selector):
+        if quote:
+            quote = "" if char == quote else quote
+        elif char in "\"'":
+            quote = char
+        elif char in "[(":
+            depth += 1
+        elif char in "])":
+            depth -= 1
+        elif depth == 0 and char in " >+~/":
+            start = at + 1
+    return selector[start:]
+
+
+def _last_tag(selector: str) -> str:
+    """The tag of the failed selector's last step: div.md-tabs__inner, //th[...], or none (#id)."""
+    match = re.match(r"[(/]*([a-zA-Z][a-zA-Z0-9-]*)", _last_step(selector.strip()))
+    return match.group(1).lower() if match else ""
 
 
 def heal_from_page(request: HealRequest) -> Candidate | None:
@@ -142,10 +189,11 @@ def heal_from_page(request: HealRequest) -> Candidate | None:
     try:
         containers = request.action not in _ACTION_KINDS  # a text may be read from a whole block
         described = request.page.evaluate(_DESCRIBE_JS, containers)
-        wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text)
+        wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text,
+                             request.key.rpartition(".")[0])
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
-        into_controls = wanted.kinds is not None or "tab" in wanted.roles
-        winner = clear_winner(rank(described, wanted), floor, described, into_controls)
+        into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
+        winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag)
         return _candidate(request, winner, containers) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
@@ -159,6 +207,8 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     kept = [w for w in wanted.words if w in _DOING_WORDS or w.isdigit() or any(word_match(w, other) for other in shown)]
     if kept:  # none of them shown at all: the element is more likely gone than renamed
         wanted.words = kept
+    shown |= {w for c in described for w in _words(c["item"])}
+    wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
     families = _family_ranks(described)
@@ -171,7 +221,7 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
 
 
 def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
-                 into_controls: bool = True) -> Scored | None:
+                 into_controls: bool = True, wanted_tag: str = "") -> Scored | None:
     if not ranked or ranked[0].score < floor:
         return None
     best = ranked[0]
@@ -181,35 +231,54 @@ def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dic
             break
         if not _related(best, other, owners):
             return None
-    return _innermost(best, ranked, owners, described, into_controls) if described is not None else best
+    return _innermost(best, ranked, owners, described, into_controls, wanted_tag) if described is not None else best
 
 
 def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], described: list[dict],
-               into_controls: bool) -> Scored:
+               into_controls: bool, wanted_tag: str = "") -> Scored:
     """A block and the element inside it that shows the same text are one candidate: the element;
     a text to read (a column heading) is not the link inside it, unless the name says control."""
     text = described[best.position]["text"]
     inside = [s for s in ranked if s.position > best.position and described[s.position]["text"] == text
               and (into_controls or not described[s.position]["kind"])
               and _holds(best.position, s.position, owners) and best.score - s.score < LEAD]
-    return max(inside, key=lambda s: s.position) if inside else best
+    # Of the nested elements that show the one text, the one of the tag the selector named (a div
+    # bar around its list), else the innermost.
+    named = [s for s in ranked if wanted_tag and described[s.position]["tag"] == wanted_tag
+             and (s is best or s.position > best.position and described[s.position]["text"] == text
+                  and _holds(best.position, s.position, owners))]
+    return named[-1] if named else max(inside, key=lambda s: s.position) if inside else best
 
 
 def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | None:
     """A candidate's score, or None when it is out of the question."""
     if wanted.kinds is not None and candidate["kind"] not in wanted.kinds:
         return None
+    if candidate["hidden_title"] and ("heading" not in wanted.roles or wanted.kinds is not None):
+        return None
+    if candidate["sidebar"] and not wanted.in_sidebar:
+        return None  # the site's sidebar repeats what pages lose (search, contents): not this page's element
+    if wanted.quote_gone and candidate["item_tag"] and family[1] >= 2:
+        return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
+    # An icon link (a heading's permalink) is named by where it goes.
+    icon_link = candidate["kind"] == "link" and not own["text"] and not own["aria-label"]
+    goes_to = list(_words(candidate["href"].rpartition("#")[2])) if icon_link else []
     if candidate["id"] and GENERATED_ID.match(candidate["id"]):
         own["id"] = []
     around = {name: list(_words(candidate[name])) for name in _AROUND_WEIGHTS}
     roles = _role_fit(candidate, wanted, own, around)
     if roles is None:
         return None
-    quoted, by_row = _quoted_fit(own, around["item"], wanted)
+    quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"], goes_to)
+    # The step quoting the element's whole own text names it, whatever word of the name the page
+    # does not show, with the role the name gives (welcome_heading: a heading) or a quote of a
+    # sentence (a description), not a word that many elements show.
+    long_quote = any(len(quoted) >= _SENTENCE_WORDS for quoted in wanted.quoted)
+    by_row = by_row or (quoted >= _QUOTED_OWN and (roles > 0 or long_quote))
     total, own_best = roles, 0.0
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
-        on_it = best_found(word, own)
+        on_it = max(best_found(word, own), _ICON_TARGET * match_any(word, goes_to))
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
         # unless the step quotes a text of its row or card, which then names the thing (the user
         # "ana"); what the control does must be on the control itself
@@ -228,8 +297,15 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if own_best < _OWN_EVIDENCE and not (tied or quoted or position > 0):
         return None  # a kind and a likeness of the old selector alone name no element
     total += _SELECTOR_SHARE * sum(best_found(word, own) for word in wanted.selector_words)
-    total += 2.0 * _closeness(candidate, wanted.failed)
+    total += 2.0 * sum(_closeness(candidate, tested) for tested in wanted.tested)
     total += quoted + position
+    if wanted.named_place and candidate["sidebar"]:
+        total += _ROLE_FIT  # toc_install_from_source: the contents link, not the heading's permalink
+    # A control that says it does something the name does not ask for ("Add a user" for the
+    # user's name link) is more likely another control.
+    asked = set(wanted.words) | set(wanted.selector_words)
+    if candidate["kind"]:
+        total -= _OTHER_DOING * bool({w for w in own["text"] + own["aria-label"] if w in _DOING_WORDS} - asked)
     kind_fit = _KIND_FIT if wanted.kinds is not None else 0.0  # it is of the kind the action needs
     if wanted.link:  # a link may have become a button or a summary, but a link fits better
         kind_fit += _LINK_FIT if candidate["kind"] == "link" else -_LINK_FIT
@@ -250,6 +326,14 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             fit = _ROLE_FIT if marks & _BREADCRUMB else 0.0
         elif role == "tab":
             fit = _ROLE_FIT if candidate["role"] == "tab" or marks & {"tab", "tabs", "tablist"} else 0.0
+        elif role == "column":  # the heading cell, or for a click the sort link in it
+            heading_cell = candidate["tag"] == "th" or candidate["role"] == "columnheader"
+            fit = _ROLE_FIT if heading_cell or (wanted.kinds and "thead" in marks) else 0.0
+        elif role == "permalink":  # a link to a place on the same page
+            fit = _ROLE_FIT if candidate["kind"] == "link" and candidate["href"].startswith("#") else 0.0
+        elif role == "description":  # a paragraph of the page, whatever its tag
+            paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
+            fit = _ROLE_FIT if paragraph or marks & _DESCRIPTION else 0.0
         elif role == "active":
             fit = _ROLE_FIT if candidate["current"] or marks & _ACTIVE_MARKS else 0.0
         elif role == "message":
@@ -262,7 +346,7 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
     return total
 
 
-def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> tuple[float, bool]:
+def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: list[str]) -> tuple[float, bool]:
     """The step's quoted texts on the element itself, else in its row or card; a step that quotes
     several texts ("Home", "Guide" and "About") wants the element that shows them all. Also says
     whether it was the row's text."""
@@ -273,11 +357,21 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted) -> tuple[float, bool
     on_it = sum(quoted <= shown for quoted in quotes)
     if on_it:
         # An element that shows just the quoted texts is more likely meant than a block around them.
-        exact = set().union(*quotes) >= set(own["text"]) or any(set(own[name]) == quote for quote in quotes
-                                                                  for name in ("label", "aria-label", "value"))
+        exact = (set().union(*quotes) >= set(own["text"])
+                 or any(set(own[name]) == quote for quote in quotes for name in ("label", "aria-label", "value"))
+                 or _opens_with(text, wanted.quoted_raw))
         return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes), False
     around = sum(quoted <= shown | set(item) for quoted in quotes)
+    if not around and goes_to:  # the quoted section an icon link points to: less than a text it shows
+        return _QUOTED_WITHIN * sum(quoted <= set(goes_to) for quoted in quotes) / len(quotes), False
     return _QUOTED_ITEM * around / len(quotes), around > 0
+
+
+def _opens_with(text: str, quoted: list[str]) -> bool:
+    """The text's first sentence is what the step quotes ("describes 'Books of the library'")."""
+    folded = fold(text)
+    return any(folded.startswith(fold(q)) and folded[len(q):len(q) + 1] in ("", ".", ":", "!", "?")
+               for q in quoted if q.strip())
 
 
 def _position_fit(family: tuple[int, int], wanted: Wanted) -> float:

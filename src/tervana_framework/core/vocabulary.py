@@ -88,7 +88,7 @@ SOFT_WORDS = {"main", "primary", "secondary", "top", "bottom", "left", "right", 
               "action", "cta", "js", "qa", "app", "el", "ctrl", "control", "principal", "pagina",
               "formulario", "seccion", "this", "my", "mi", "to", "on", "in", "at", "with", "con",
               "para", "por", "al", "message", "banner", "heading", "alert", "toggle", "trigger",
-              "opener", "wrap", "holder"}
+              "opener", "wrap", "holder", "sidebar", "aside", "lateral"}
 
 # Words in an element name that say what kind of element it is rather than which one.
 KIND_WORDS = {
@@ -115,6 +115,10 @@ NEUTRAL_WORDS = {
     # rows and list indexes: where an element is in a list, not which element it is
     "row", "rows", "fila", "filas", "odd", "even", "impar", "par", "index", "idx", "pk", "nth",
 }
+# Numbers written out in a name (page_two_link) are the digits the page shows.
+NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", "six": "6", "seven": "7",
+                "eight": "8", "nine": "9", "ten": "10", "uno": "1", "dos": "2", "tres": "3", "cuatro": "4",
+                "cinco": "5", "seis": "6", "siete": "7", "ocho": "8", "nueve": "9", "diez": "10"}
 # Words naming a numbered part of one thing (address line 2, step 3): a number after them,
 # even written apart, tells siblings apart. After any other word (user-row-7, delete-9,
 # form-0-name) a separated number is a list index or a generated id.
@@ -155,7 +159,8 @@ def _canonical(word: str) -> str:
         return CANONICAL[word]
     for ending in ("es", "s"):  # plurals: orders, pedidos, direcciones
         stem = word[:-len(ending)]
-        if word.endswith(ending) and len(stem) >= 3 and stem in CANONICAL:
+        # "news" is no plural of "new"
+        if word.endswith(ending) and len(stem) >= 3 and stem in CANONICAL and stem not in NOISE_WORDS:
             return CANONICAL[stem]
     return word
 

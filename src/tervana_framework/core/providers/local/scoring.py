@@ -13,7 +13,7 @@ import re
 from dataclasses import dataclass, field
 
 from .html_tree import Element, descendants
-from ...vocabulary import SOFT_WORDS, kind_hints, quoted_texts, word_match, words
+from ...vocabulary import SOFT_WORDS, fold, kind_hints, quoted_texts, word_match, words
 
 # How telling a word is, by where it is found on the element.
 _FIELD_WEIGHTS = {
@@ -21,6 +21,7 @@ _FIELD_WEIGHTS = {
     "name": 3.0, "aria-label": 2.5, "placeholder": 2.5, "label": 2.5, "value": 2.5,
     "text": 2.5, "title": 2.0, "alt": 2.0, "type": 2.0, "class": 1.5, "href": 1.0,
 }
+_LONG_FIELDS = {"text", "aria-label", "title", "label"}
 _CONTEXT_WEIGHT = 1.5  # a word found only in the element's row, card or group
 _QUOTED_OWN = 1.5      # the step quotes the element's own text or label
 _QUOTED_ITEM = 1.0     # the step quotes a text of the element's row or card
@@ -41,6 +42,12 @@ _MAX_ITEM_CONTROLS = 4  # more controls than this and it is a form or a list, no
 # Layout elements: never the answer, whatever their text says.
 _LAYOUT_TAGS = {"html", "body", "main", "header", "footer", "nav", "aside", "form", "table",
                 "thead", "tbody", "tfoot", "tr", "ul", "ol", "dl", "fieldset", "menu"}
+# Words that place an element in the site's sidebar or menu; without one of them in the name,
+# selector or step, an element there is not the page's own (the sidebar's search is not the
+# search form a page lost).
+SIDEBAR_WORDS = {"sidebar", "side", "aside", "nav", "navigation", "navbar", "menu", "toc", "contents",
+                 "sidenav", "navegacion", "menu", "lateral", "indice"}
+_SIDEBAR_CLASS = re.compile(r"(^|[_-])(sidebar|side|sidenav)($|[_-])")
 # Ids that a framework generated: they say nothing about which element it is.
 GENERATED_ID = re.compile(r"^(:r[0-9a-z]+:|ember\d+|mat-[a-z-]+-\d+|input-\d+|[a-z]+-\d{3,}|.*\d{4,}.*|"
                           r"[a-z]{1,3}\d+|.*[0-9a-f]{8,}.*)$", re.IGNORECASE)
@@ -54,6 +61,7 @@ class Target:
     hints: set[str]             # kinds named by the element name
     failed_value: tuple[str, str] | None  # (attribute, value) the failed selector relied on
     quoted: list[list[str]] = field(default_factory=list)  # words of each text the step quotes
+    in_sidebar: bool = False    # the name, selector or step places the element in a sidebar or menu
 
 
 def element_kind(element: Element) -> set[str]:
@@ -96,6 +104,8 @@ def score(element: Element, target: Target, label: str) -> float | None:
         return None
     if not kinds and (element.tag in _LAYOUT_TAGS or _controls_within(element)):
         return None  # a container of the target is never the target
+    if not target.in_sidebar and in_sidebar(element):
+        return None
     fields = _fields(element, label)
     if _numbers_differ(fields, target):
         return None
@@ -116,6 +126,13 @@ def score(element: Element, target: Target, label: str) -> float | None:
     total += 2.0 * _similarity(element, target.failed_value)
     total -= _extra_word_cost(fields, target)
     return total + _kind_bonus(kinds, target) + _quoted_fit(fields, context, target)
+
+
+def in_sidebar(element: Element) -> bool:
+    """Inside the site's sidebar: an aside, a complementary region, or a block named so."""
+    return any(node.tag == "aside" or node.attrs.get("role", "").lower() == "complementary"
+               or any(_SIDEBAR_CLASS.search(name.lower()) for name in [*node.classes, node.id])
+               for node in element.ancestors())
 
 
 def _quoted_fit(fields: dict[str, list[str]], context: list[str], target: Target) -> float:
@@ -216,8 +233,9 @@ def best_found(word: str, fields: dict[str, list[str]]) -> float:
         if not found:
             continue
         weight = _FIELD_WEIGHTS[field]
-        if field == "text":
-            # A long text (a whole form, a paragraph) mentions many things; it counts less.
+        if field in _LONG_FIELDS:
+            # A long text or label (a whole form, "Add a child page to 'Author talk: local
+            # history'") mentions many things; it counts less.
             weight *= min(1.0, 3.0 / len(found)) ** 0.5
         best = max(best, weight * match_any(word, found))
     return best
@@ -265,6 +283,7 @@ def target_from(element_name: str, failed_selector: str, action: str, step_text:
         hints=kind_hints(element_name),
         failed_value=failed_value(failed_selector),
         quoted=[words(text) for text in quoted_texts(step_text)],
+        in_sidebar=bool(SIDEBAR_WORDS & set(re.findall(r"[a-z]+", fold(f"{element_name} {failed_selector} {step_text}")))),
     )
 
 
@@ -279,28 +298,56 @@ def action_kind(action: str) -> str | None:
     return None
 
 
+# A quoted value, whose quotes may hold the other kind ("More options for 'Library hours'").
+_QUOTED_GROUP = r"[\"']((?<=\")[^\"]*|(?<=')[^']*)[\"']"
 _VALUE_PATTERNS = [
     ("id", re.compile(r"#([\w-]+)")),
-    ("id", re.compile(r"@id\s*=\s*[\"']([^\"']*)[\"']")),
-    ("id", re.compile(r"\[id\s*=\s*[\"']([^\"']*)[\"']")),
-    ("data-testid", re.compile(r"data-testid\s*=\s*[\"']([^\"']*)[\"']")),
-    ("name", re.compile(r"\bname\s*=\s*[\"']([^\"']*)[\"']")),
-    ("aria-label", re.compile(r"aria-label\s*=\s*[\"']([^\"']*)[\"']")),
-    ("placeholder", re.compile(r"placeholder\s*=\s*[\"']([^\"']*)[\"']")),
+    ("id", re.compile(r"@id\s*=\s*" + _QUOTED_GROUP)),
+    ("id", re.compile(r"\[id\s*=\s*" + _QUOTED_GROUP)),
+    ("data-testid", re.compile(r"data-testid\s*=\s*" + _QUOTED_GROUP)),
+    ("name", re.compile(r"\bname\s*=\s*" + _QUOTED_GROUP)),
+    ("aria-label", re.compile(r"aria-label\s*=\s*" + _QUOTED_GROUP)),
+    ("placeholder", re.compile(r"placeholder\s*=\s*" + _QUOTED_GROUP)),
     ("class", re.compile(r"\.([A-Za-z_][\w-]*)")),
     ("text", re.compile(r"(?:has-text\(|text\(\)\s*=\s*|normalize-space\(\)\s*=\s*|text=)[\"']?([^\"')\]]+)")),
 ]
 
 
+_QUOTED_VALUE = re.compile(r"\"[^\"]*\"|'[^']*'")
+# Every [attr='value'] (CSS) or @attr='value' (XPath) the selector tests, whatever the attribute.
+_ATTRIBUTE_TEST = re.compile(r"(?:\[\s*|@)([\w-]+)\s*[~|^$*]?=\s*(?:\"([^\"]*)\"|'([^']*)')")
+
+
+# What a selector rules out (:not(.button), not(@disabled)) is no value the element had.
+_NEGATION = re.compile(r":not\((?:[^()]|\([^()]*\))*\)|\bnot\((?:[^()]|\([^()]*\))*\)")
+
+
 def failed_value(selector: str) -> tuple[str, str] | None:
+    """The one attribute and value the failed selector relied on most: id, test id, name ..."""
+    selector = _NEGATION.sub("", selector)
+    # "#id" and ".class" are read outside quotes only: the "#" of href='#overdue' is no id.
+    unquoted = _QUOTED_VALUE.sub("''", selector)
     for attribute, pattern in _VALUE_PATTERNS:
-        match = pattern.search(selector)
+        match = pattern.search(unquoted if pattern.pattern.startswith(("#", r"\.")) else selector)
         if match:
             return attribute, match.group(1)
     return None
 
 
+def failed_attributes(selector: str) -> list[tuple[str, str]]:
+    """Every attribute and value the failed selector tests, each attribute once: a permalink's
+    title and href both tell it from a table of contents link to the same place."""
+    selector = _NEGATION.sub("", selector)
+    found = dict(failed_attribute for failed_attribute in [failed_value(selector)] if failed_attribute)
+    for match in _ATTRIBUTE_TEST.finditer(selector):
+        attribute = match.group(1).lower()
+        if attribute not in ("style", "type") and attribute not in found:
+            found[attribute] = match.group(2) if match.group(2) is not None else match.group(3)
+    return list(found.items())
+
+
 def selector_values(selector: str) -> list[str]:
+    selector = _NEGATION.sub("", selector)
     values = [match.group(1) for _, pattern in _VALUE_PATTERNS for match in pattern.finditer(selector)]
     values += re.findall(r"[\"']([^\"']+)[\"']", selector)
     return values
