@@ -58,7 +58,7 @@ def observe(browser, case: dict) -> Observed | None:
         site.show(page, case["id"], case["after"], marked=True)
         page.evaluate(healing_corpus.STRIP_MARK, case.get("mark", ""))
         kind = kind_of(remembered)
-        ranking = ranked(remembered, scan(page, remembered.tag, kind), case["step"])
+        ranking = ranked(remembered, scan(page, remembered.tag, kind, hidden=not remembered.visible), case["step"])
         target = page.evaluate(TARGET_POSITION)
         element = case["element"]
         unrefused = [s for s in ranking

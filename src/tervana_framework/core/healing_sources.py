@@ -80,17 +80,33 @@ def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | No
 
 def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
     kind = kind_of(remembered)
-    ranking = ranked(remembered, scan(request.page, remembered.tag, kind), request.step_text)
+    # An element remembered hidden (a collapsed menu or tab, a link shown on hover) is looked for
+    # among the hidden ones too: the step that opens its menu before using it still does so.
+    ranking = ranked(remembered, scan(request.page, remembered.tag, kind, hidden=not remembered.visible),
+                     request.step_text)
     best = _clear_winner(request, ranking, kind, getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
     if best is None:
         return None
-    healer = request.healer
     for selector in unique_selectors(request.page, best.candidate.position):
-        if healer._is_valid_selector(selector) and healer._verify_selector(request.page, selector) \
-                and healer._verified_nth_index is None:
+        if _verified(request, selector, shown=best.candidate.fingerprint.visible):
             # The guard judges what the selector finds now, should the page have moved meanwhile.
             return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best.score)
     return None
+
+
+def _verified(request: HealRequest, selector: str, shown: bool) -> bool:
+    """The manager's check of a shown element's selector: valid, one match, visible. A hidden one,
+    like the hidden element it stands in for, cannot pass the visibility part; its selector
+    must be valid and find that one element all the same."""
+    healer = request.healer
+    if not healer._is_valid_selector(selector):
+        return False
+    if not shown:
+        try:
+            return request.page.locator(selector).count() == 1
+        except PlaywrightError:
+            return False
+    return bool(healer._verify_selector(request.page, selector)) and healer._verified_nth_index is None
 
 
 def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str, threshold: float) -> Scored | None:

@@ -180,7 +180,7 @@ try { el = document.querySelector(css); } catch (e) { return 'unreadable'; }
 return el ? JSON.stringify(describe(el)) : null;
 }""" % DESCRIBE_SOURCE
 
-# Visible elements that could stand in for a remembered one, in page order: those of the
+# Visible (or, when asked, also hidden) elements that could stand in for a remembered one, in page order: those of the
 # remembered tag, and of a fitting kind the interactive ones, web components that name a role or
 # a label, and (for a remembered text) the elements that show text of their own. An element and the ancestors
 # that show the same text in the same box are one candidate: each carries the position of the
@@ -213,7 +213,7 @@ const fits = (wanted, el) => {
   const found = kindOf(el);
   return found === wanted || (wanted === 'text' && found === 'control');
 };
-const candidates = (tag, kind) => {
+const candidates = (tag, kind, hidden) => {
   const texts = kind === 'text';
   const queries = [INTERACTIVE, '[role],[aria-label]'];
   if (tag) queries.push(CSS.escape(tag));
@@ -224,8 +224,10 @@ const candidates = (tag, kind) => {
     const own = el.tagName.toLowerCase() === tag || el.matches(INTERACTIVE);
     if (!own && !(el.tagName.includes('-') && (el.hasAttribute('role') || el.hasAttribute('aria-label')))
         && !(texts && el.matches(TEXT_TAGS) && ownText(el))) continue;
-    if ((el.tagName.toLowerCase() !== tag && !fits(kind, el)) || !isVisible(el)) continue;
-    const d = describe(el, true);
+    if (el.tagName.toLowerCase() !== tag && !fits(kind, el)) continue;
+    const shown = isVisible(el);
+    if (!shown && !hidden) continue;
+    const d = describe(el, shown);
     d.group = found.length;
     for (let a = el.parentElement, depth = 0; a && depth < 4; a = a.parentElement, depth++) {
       const outer = position.get(a);
@@ -274,10 +276,11 @@ const selectorsFor = (el) => {
 };
 """
 
-# For `page.evaluate(CANDIDATES_JS, [tag, kind])`: the candidates' fingerprints as one JSON
-# string, in page order; the elements stay with the page for SELECTORS_JS.
-CANDIDATES_JS = """([tag, kind]) => {%s%s
-const found = candidates(tag, kind);
+# For `page.evaluate(CANDIDATES_JS, [tag, kind, hidden])`: the candidates' fingerprints as one JSON
+# string, in page order (with the hidden ones too when `hidden`); the elements stay with the page
+# for SELECTORS_JS.
+CANDIDATES_JS = """([tag, kind, hidden]) => {%s%s
+const found = candidates(tag, kind, !!hidden);
 window[%s] = found.map(([el]) => el);
 return JSON.stringify(found.map(([el, d]) => d));
 }""" % (DESCRIBE_SOURCE, _CANDIDATES, _SCANNED)
