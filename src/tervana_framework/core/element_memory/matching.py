@@ -101,13 +101,18 @@ def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str]) -> list[
 def _names_row(quotes: list[str], f: Fingerprint) -> bool:
     """Whether a quote names the candidate's row: the row shows the quote, or what is left of
     it once the candidate's own text is taken out ("Edit #6030" for an "Edit" in row #6030,
-    "Add to cart Red scarf" for an "Add to cart" on the Red scarf card)."""
+    "Add to cart Red scarf" for an "Add to cart" on the Red scarf card), or the candidate
+    itself shows the quote (the user "Ana Silva" is the row whose name link reads so)."""
     row, own = f.row_text.lower(), f.text.lower()
     for quote in (q.lower() for q in quotes):
         rest = " ".join(quote.replace(own, " ").split()) if own else quote
-        if len(rest) >= 2 and re.search(rf"(?<!\w){re.escape(rest)}(?!\w)", row):
+        if (len(rest) >= 2 and _shows(row, rest)) or (own and " ".join(quote.split()) == own):
             return True
     return False
+
+
+def _shows(text: str, words: str) -> bool:
+    return re.search(rf"(?<!\w){re.escape(words)}(?!\w)", text) is not None
 
 
 def _list_of(f: Fingerprint) -> str:

@@ -71,6 +71,8 @@ def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
     if attribute == "shown_name":
         return _wording_score(_shown_name(a), _shown_name(b))
     if attribute == "text":
+        if bool(a.text) != bool(b.text) and _shown_name(a) == _shown_name(b):
+            return None  # an icon button whose text became its aria-label: its name says it all
         return _wording_score(a.text.lower(), b.text.lower())
     if attribute in _SECONDARY_TEXTS:
         x, y = (getattr(a, attribute) or "").lower(), (getattr(b, attribute) or "").lower()
