@@ -152,6 +152,22 @@ def test_a_field_remembered_with_its_distinguishing_word_is_not_healed_to_its_pl
     assert found is not None and "it lacks 'confirm'" in found, found
 
 
+@pytest.mark.parametrize("action, name, selector, before, after", [
+    ("fill", "search_users_box", "input[placeholder='Search users']",
+     '<label for="id_q">Search term</label><input id="id_q" name="q" placeholder="Search users">',
+     '<label for="id_q">Search term</label><input id="id_q" name="q" placeholder="Search…">'),
+    ("click", "upgrade_permalink", "a[title='Permalink to this heading'][href='#upgrade']",
+     '<h2>Upgrade <a class="headerlink" href="#upgrade" title="Permalink to this heading">#</a></h2>',
+     '<h2>Upgrade <a class="headerlink" href="#upgrade" title="Link to this heading">#</a></h2>'),
+], ids=["same-id", "alike-but-a-word"])
+def test_the_remembered_element_with_a_text_reworded_is_not_its_plainer_sibling(page, action, name, selector,
+                                                                                  before, after):
+    page.set_content(before)
+    remembered = fingerprint_of(page.locator(selector))
+    page.set_content(after)
+    assert refusal(action, name, selector, fingerprint_of(page.locator("h2 a, input")), remembered) is None
+
+
 @pytest.mark.parametrize("before, after, reason", [
     ('<button class="px-4 py-2 rounded">Sign up</button>', '<button class="ui button">Create account</button>', None),
     ('<a href="/session" class="btn">Cerrar sesión</a>', '<a href="/session" class="ui button">Salir</a>', None),
