@@ -84,7 +84,8 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
     # among the hidden ones too: the step that opens its menu before using it still does so.
     ranking = ranked(remembered, scan(request.page, remembered.tag, kind, hidden=not remembered.visible),
                      request.step_text)
-    best = _clear_winner(request, ranking, kind, getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
+    best = _clear_winner(request, ranking, remembered, kind,
+                         getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
     if best is None:
         return None
     for selector in unique_selectors(request.page, best.candidate.position):
@@ -109,20 +110,23 @@ def _verified(request: HealRequest, selector: str, shown: bool) -> bool:
     return bool(healer._verify_selector(request.page, selector)) and healer._verified_nth_index is None
 
 
-def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str, threshold: float) -> Scored | None:
-    """The best candidate the guard would not refuse outright, when it reaches the kind's floor
-    and leads the next such candidate by the kind's lead. The guard reads only as far down the
-    ranking as the decision needs: past the first candidate the lead already clears, none can
-    be a close runner-up."""
-    unrefused = (s for s in ranking
-                 if refusal(request.action, request.element, request.failed_selector, s.candidate.fingerprint) is None)
-    best = next(unrefused, None)
+def _clear_winner(request: HealRequest, ranking: list[Scored], remembered: Fingerprint, kind: str,
+                  threshold: float) -> Scored | None:
+    """The best candidate the guard would not refuse, when it reaches the kind's floor and leads
+    the next such candidate by the kind's lead. The guard judges as it will judge the heal
+    (with the remembered element and the step), and reads only as far down the ranking as the
+    decision needs: past the first candidate the lead already clears, none can be a close
+    runner-up."""
+    def accepted(scored: Scored) -> bool:
+        return refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint,
+                       remembered, step_text=request.step_text) is None
+    best = next((s for s in ranking if accepted(s)), None)
     if best is None or not decisive(kind, best.score, 0.0, threshold):
         return None
     for scored in ranking[ranking.index(best) + 1:]:
         if decisive(kind, best.score, scored.score, threshold):
             return best
-        if refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint) is None:
+        if accepted(scored):
             return None
     return best
 
