@@ -24,7 +24,6 @@ from .vocabulary import (CANONICAL, NEUTRAL_WORDS, PART_WORDS, SELECTOR_NOISE, S
                          quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
-_REWORDED = 0.9  # a candidate this like the remembered element is that element, a text reworded
 
 _CONTAINER_TAGS = {"body", "html", "form", "table", "tbody", "thead", "tfoot", "tr", "header", "footer",
                    "nav", "main", "section", "article", "aside", "fieldset", "ul", "ol", "dl"}
@@ -160,10 +159,11 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     candidate's words does. A candidate that shows only a generic text ("Edit", "Add to cart")
     takes its identity from its row or card, which the guard does not judge. Words of place
     or presentation (main, top, primary ...) set nothing apart. The remembered element itself
-    with a text reworded (its own id kept, or alike in all but a word) is no sibling: a sibling
-    differs in the names and texts that set it apart.
+    with a text reworded and its own id kept is no sibling: ids tell siblings apart. (A
+    resemblance, however high, does not: a "Next" link to another page is alike in all but the
+    title that named the page.)
     """
-    if remembered is not None and _reworded(remembered, live):
+    if remembered is not None and remembered.id and remembered.id == live.id:
         return None
     names, texts = _named_and_shown(live)
     own = {w for text in names for w in _spelled(text)} & wanted.spelled
@@ -173,10 +173,6 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
         carried |= {w for text in _named_and_shown(remembered)[1] for w in _words(text)}
     lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3]
     return lacking[0] if lacking else None
-
-
-def _reworded(remembered: Fingerprint, live: Fingerprint) -> bool:
-    return bool(remembered.id) and remembered.id == live.id or similarity(remembered, live) >= _REWORDED
 
 
 def _named_and_shown(f: Fingerprint) -> tuple[list[str], list[str]]:

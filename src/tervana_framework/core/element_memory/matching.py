@@ -21,10 +21,13 @@ from .similarity import similarity
 
 FIELD, CONTROL, TEXT = "field", "control", "text"
 # From `benchmarks/memory_calibration.py` on both corpora's development halves (109 controls,
-# 43 fields, 12 texts): of the pairs that heal the most right with no wrong heal, the middle.
+# 43 fields, 12 texts): of the pairs that heal the most right with no wrong heal, the middle;
+# for controls the pair before the last calibration (0.73/0.09): the pick at 0.65/0.10 healed one
+# more development case but stood 0.03 above removed look-alikes, and healed such a removal
+# wrongly in the held-out half.
 CALIBRATED_AT = 0.7  # the healing manager's default confidence threshold
-FLOORS = {CONTROL: 0.65, FIELD: 0.59, TEXT: 0.69}
-LEADS = {CONTROL: 0.10, FIELD: 0.17, TEXT: 0.09}
+FLOORS = {CONTROL: 0.73, FIELD: 0.59, TEXT: 0.69}
+LEADS = {CONTROL: 0.09, FIELD: 0.17, TEXT: 0.09}
 
 _FIELD_TAGS = {"input", "select", "textarea"}
 _CLICK_INPUTS = {"button", "submit", "reset", "image", "checkbox", "radio"}
