@@ -58,11 +58,12 @@ def observe(browser, case: dict) -> Observed | None:
         site.show(page, case["id"], case["after"], marked=True)
         page.evaluate(healing_corpus.STRIP_MARK, case.get("mark", ""))
         kind = kind_of(remembered)
-        ranking = ranked(remembered, scan(page, remembered.tag, kind), case["step"])
+        ranking = ranked(remembered, scan(page, remembered.tag, kind, hidden=not remembered.visible), case["step"])
         target = page.evaluate(TARGET_POSITION)
         element = case["element"]
-        unrefused = [s for s in ranking
-                     if refusal(case["action"], element, case["failed_selector"], s.candidate.fingerprint) is None][:2]
+        unrefused = [s for s in ranking  # as `from_memory` asks the guard
+                     if refusal(case["action"], element, case["failed_selector"], s.candidate.fingerprint,
+                                remembered, step_text=case["step"]) is None][:2]
         if not unrefused:
             return Observed(case["id"], kind, case["exists"], 0.0, 0.0, False, False)
         best = unrefused[0]
@@ -71,7 +72,7 @@ def observe(browser, case: dict) -> Observed | None:
         is_target = case["exists"] and target >= 0 and (
             best.candidate.position == target or best.candidate.fingerprint.group == target_group)
         refused = refusal(case["action"], element, case["failed_selector"], best.candidate.fingerprint,
-                          remembered) is not None
+                          remembered, step_text=case["step"]) is not None
         return Observed(case["id"], kind, case["exists"], best.score, runner_up, is_target, refused)
     finally:
         context.close()

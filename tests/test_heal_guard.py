@@ -159,6 +159,23 @@ def test_a_field_remembered_with_its_distinguishing_word_is_not_healed_to_its_pl
     assert found is not None and "it lacks 'confirm'" in found, found
 
 
+@pytest.mark.parametrize("action, name, selector, before, after, refused", [
+    ("fill", "search_users_box", "input[placeholder='Search users']",
+     '<label for="id_q">Search term</label><input id="id_q" name="q" placeholder="Search users">',
+     '<label for="id_q">Search term</label><input id="id_q" name="q" placeholder="Search…">', None),
+    # alike in all but the title that named the page it leads to: another page's link
+    ("click", "next_faq_button", "a.next[href='faq.html']", '<a class="next" href="faq.html" title="FAQ">Next</a>',
+     '<a class="next" href="api.html" title="API reference">Next</a>', "it lacks 'faq'"),
+], ids=["own-id-kept", "no-id-alike"])
+def test_the_remembered_element_reworded_keeping_its_id_is_not_its_plainer_sibling(page, action, name, selector,
+                                                                                   before, after, refused):
+    page.set_content(before)
+    remembered = fingerprint_of(page.locator(selector))
+    page.set_content(after)
+    found = refusal(action, name, selector, fingerprint_of(page.locator("a, input")), remembered)
+    assert found is None if refused is None else refused in (found or ""), found
+
+
 @pytest.mark.parametrize("before, after, reason", [
     ('<button class="px-4 py-2 rounded">Sign up</button>', '<button class="ui button">Create account</button>', None),
     ('<a href="/session" class="btn">Cerrar sesión</a>', '<a href="/session" class="ui button">Salir</a>', None),

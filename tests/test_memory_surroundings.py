@@ -200,3 +200,25 @@ def test_what_only_says_where_an_element_is_does_not_tell_it_apart(remembered, l
 ])
 def test_the_confidence_threshold_moves_the_memorys_floor(threshold, best, runner_up, heals):
     assert decisive(CONTROL, best, runner_up, threshold) is heals
+
+
+def test_the_link_that_shows_the_steps_quote_stays_among_its_rows_candidates(show, locator_for):
+    # The step quotes the name link's own text: the row it names is that link's, and the link
+    # itself is as much in it as the row's other links.
+    names = ["Ana Silva", "Bruno Costa", "Diego Moreno"]
+    before = "<table><tbody>" + "".join(
+        f'<tr><td><a href="/users/{i}/">{name}</a></td><td><a class="edit" href="/users/edit/{i}/">Edit</a></td></tr>'
+        for i, name in enumerate(names)) + "</tbody></table>"
+    after = "<table><tbody>" + "".join(
+        f'<tr><td><a class="name" href="/users/edit/{i}/">{name}</a></td>'
+        f'<td><a class="delete" href="/users/delete/{i}/">Delete</a></td></tr>' for i, name in enumerate(names)) \
+        + "</tbody></table>"
+    _, locator, found = learn_then_heal(show, locator_for, before, after, "a[href='/users/1/']", "user_name_link",
+                                        step='When I open the user "Bruno Costa"')
+    assert found.inner_text() == "Bruno Costa" and locator.last_resolution.source == MEMORY
+
+
+def test_an_icon_button_whose_text_became_its_label_keeps_its_name():
+    remembered = Fingerprint.from_dict({"tag": "a", "text": "Add child page", "href": "/pages/3/add/"})
+    live = Fingerprint.from_dict({"tag": "a", "aria_label": "Add child page", "href": "/pages/3/add/"})
+    assert similarity(remembered, live) == 1.0

@@ -170,8 +170,13 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     shows the rest; and from the texts its remembered fingerprint showed, when any of the
     candidate's words does. A candidate that shows only a generic text ("Edit", "Add to cart")
     takes its identity from its row or card, which the guard does not judge. Words of place
-    or presentation (main, top, primary ...) set nothing apart.
+    or presentation (main, top, primary ...) set nothing apart. The remembered element itself
+    with a text reworded and its own id kept is no sibling: ids tell siblings apart. (A
+    resemblance, however high, does not: a "Next" link to another page is alike in all but the
+    title that named the page.)
     """
+    if remembered is not None and remembered.id and remembered.id == live.id:
+        return None
     names, texts = _named_and_shown(live)
     own = {w for text in names for w in _spelled(text)} & wanted.spelled
     shown = {w for text in names + texts for w in _spelled(text)} & wanted.spelled

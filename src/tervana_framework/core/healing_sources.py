@@ -39,6 +39,11 @@ class HealRequest:
     # What the manager logged for this request and no journal event holds yet.
     manager_entries: list[dict] = field(default_factory=list)
 
+    @property
+    def page_name(self) -> str:
+        """The page object's name, whose words are the page's subject, not the element's."""
+        return self.key.rpartition(".")[0]
+
     def register(self, selector: str) -> None:
         """A healing made outside `attempt_heal`, in the manager's healing log like its own."""
         self.manager_entries += manager_contract.register_healing(
@@ -88,32 +93,52 @@ def from_memory(request: HealRequest, remembered: Fingerprint) -> Candidate | No
 
 def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | None:
     kind = kind_of(remembered)
-    ranking = ranked(remembered, scan(request.page, remembered.tag, kind), request.step_text)
-    best = _clear_winner(request, ranking, kind, getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
+    # An element remembered hidden (a collapsed menu or tab, a link shown on hover) is looked for
+    # among the hidden ones too: the step that opens its menu before using it still does so.
+    ranking = ranked(remembered, scan(request.page, remembered.tag, kind, hidden=not remembered.visible),
+                     request.step_text)
+    best = _clear_winner(request, ranking, remembered, kind,
+                         getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
     if best is None:
         return None
-    healer = request.healer
     for selector in unique_selectors(request.page, best.candidate.position):
-        if manager_contract.finds_one_element(healer, request.page, selector):
+        if _verified(request, selector, shown=best.candidate.fingerprint.visible):
             # The guard judges what the selector finds now, should the page have moved meanwhile.
             return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best.score)
     return None
 
 
-def _clear_winner(request: HealRequest, ranking: list[Scored], kind: str, threshold: float) -> Scored | None:
-    """The best candidate the guard would not refuse outright, when it reaches the kind's floor
-    and leads the next such candidate by the kind's lead. The guard reads only as far down the
-    ranking as the decision needs: past the first candidate the lead already clears, none can
-    be a close runner-up."""
-    unrefused = (s for s in ranking
-                 if refusal(request.action, request.element, request.failed_selector, s.candidate.fingerprint) is None)
-    best = next(unrefused, None)
+def _verified(request: HealRequest, selector: str, shown: bool) -> bool:
+    """The manager's check of a shown element's selector: valid, one match, visible. A hidden one,
+    like the hidden element it stands in for, cannot pass the visibility part; its selector
+    must be valid and find that one element all the same."""
+    if shown:
+        return manager_contract.finds_one_element(request.healer, request.page, selector)
+    if not manager_contract.well_formed(request.healer, selector):
+        return False
+    try:
+        return request.page.locator(selector).count() == 1
+    except PlaywrightError:
+        return False
+
+
+def _clear_winner(request: HealRequest, ranking: list[Scored], remembered: Fingerprint, kind: str,
+                  threshold: float) -> Scored | None:
+    """The best candidate the guard would not refuse, when it reaches the kind's floor and leads
+    the next such candidate by the kind's lead. The guard judges as it will judge the heal
+    (with the remembered element and the step), and reads only as far down the ranking as the
+    decision needs: past the first candidate the lead already clears, none can be a close
+    runner-up."""
+    def accepted(scored: Scored) -> bool:
+        return refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint,
+                       remembered, step_text=request.step_text, page_name=request.page_name) is None
+    best = next((s for s in ranking if accepted(s)), None)
     if best is None or not decisive(kind, best.score, 0.0, threshold):
         return None
     for scored in ranking[ranking.index(best) + 1:]:
         if decisive(kind, best.score, scored.score, threshold):
             return best
-        if refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint) is None:
+        if accepted(scored):
             return None
     return best
 

@@ -167,17 +167,19 @@ class ScannedCandidate:
     fingerprint: Fingerprint
 
 
-def scan(page, tag: str = "", kind: str = "") -> list[ScannedCandidate]:
+def scan(page, tag: str = "", kind: str = "", hidden: bool = False) -> list[ScannedCandidate]:
     """Visible candidates of the live page in page order, read in one round trip: those of `tag`
     and, of the `kind` ("field", "control" or "text"; any when empty), the interactive elements,
-    web components with a role or label, and for a text the elements showing text of their own."""
-    described = json.loads(page.evaluate(CANDIDATES_JS, [tag, kind, _SCAN_LEAN]))
+    web components with a role or label, and for a text the elements showing text of their own.
+    With `hidden`, the hidden ones too (their `visible` says so): for an element that was itself
+    hidden when it was remembered, in a collapsed menu or tab, or shown only on hover."""
+    described = json.loads(page.evaluate(CANDIDATES_JS, [tag, kind, _SCAN_LEAN, hidden]))
     return [ScannedCandidate(position, Fingerprint.from_dict(d)) for position, d in enumerate(described)]
 
 
-def candidates_on(page, tag: str = "", kind: str = "") -> list[Fingerprint]:
+def candidates_on(page, tag: str = "", kind: str = "", hidden: bool = False) -> list[Fingerprint]:
     """The fingerprints of `scan`."""
-    return [candidate.fingerprint for candidate in scan(page, tag, kind)]
+    return [candidate.fingerprint for candidate in scan(page, tag, kind, hidden)]
 
 
 def unique_selectors(page, position: int) -> list[str]:

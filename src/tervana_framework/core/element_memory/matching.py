@@ -21,10 +21,13 @@ from .similarity import similarity
 
 FIELD, CONTROL, TEXT = "field", "control", "text"
 # From `benchmarks/memory_calibration.py` on both corpora's development halves (109 controls,
-# 43 fields, 12 texts): of the pairs that heal the most right with no wrong heal, the middle.
+# 43 fields, 12 texts): of the pairs that heal the most right with no wrong heal, the middle;
+# for controls the pair before the last calibration (0.73/0.09): the pick at 0.65/0.10 healed one
+# more development case but stood 0.03 above removed look-alikes, and healed such a removal
+# wrongly in the held-out half.
 CALIBRATED_AT = 0.7  # the healing manager's default confidence threshold
 FLOORS = {CONTROL: 0.73, FIELD: 0.59, TEXT: 0.69}
-LEADS = {CONTROL: 0.09, FIELD: 0.11, TEXT: 0.09}
+LEADS = {CONTROL: 0.09, FIELD: 0.17, TEXT: 0.09}
 
 _FIELD_TAGS = {"input", "select", "textarea"}
 _CLICK_INPUTS = {"button", "submit", "reset", "image", "checkbox", "radio"}
@@ -101,13 +104,18 @@ def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str]) -> list[
 def _names_row(quotes: list[str], f: Fingerprint) -> bool:
     """Whether a quote names the candidate's row: the row shows the quote, or what is left of
     it once the candidate's own text is taken out ("Edit #6030" for an "Edit" in row #6030,
-    "Add to cart Red scarf" for an "Add to cart" on the Red scarf card)."""
+    "Add to cart Red scarf" for an "Add to cart" on the Red scarf card), or the candidate
+    itself shows the quote (the user "Ana Silva" is the row whose name link reads so)."""
     row, own = f.row_text.lower(), f.text.lower()
     for quote in (q.lower() for q in quotes):
         rest = " ".join(quote.replace(own, " ").split()) if own else quote
-        if len(rest) >= 2 and re.search(rf"(?<!\w){re.escape(rest)}(?!\w)", row):
+        if (len(rest) >= 2 and _shows(row, rest)) or (own and " ".join(quote.split()) == own):
             return True
     return False
+
+
+def _shows(text: str, words: str) -> bool:
+    return re.search(rf"(?<!\w){re.escape(words)}(?!\w)", text) is not None
 
 
 def _list_of(f: Fingerprint) -> str:

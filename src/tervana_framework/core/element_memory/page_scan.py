@@ -206,7 +206,7 @@ for (const e of document.querySelectorAll('*')) if (e.shadowRoot) return 'unread
 return describeIt ? JSON.stringify(describe(el)) : '{}';
 }""" % DESCRIBE_SOURCE
 
-# Visible elements that could stand in for a remembered one, in page order: those of the
+# Visible (or, when asked, also hidden) elements that could stand in for a remembered one, in page order: those of the
 # remembered tag, and of a fitting kind the interactive ones, web components that name a role or
 # a label, and (for a remembered text) the elements that show text of their own. An element and the ancestors
 # that show the same text in the same box are one candidate: each carries the position of the
@@ -239,7 +239,7 @@ const fits = (wanted, el) => {
   const found = kindOf(el);
   return found === wanted || (wanted === 'text' && found === 'control');
 };
-const candidates = (tag, kind) => {
+const candidates = (tag, kind, hidden) => {
   const texts = kind === 'text';
   const queries = [INTERACTIVE, '[role],[aria-label]'];
   if (tag) queries.push(CSS.escape(tag));
@@ -250,8 +250,10 @@ const candidates = (tag, kind) => {
     const own = el.tagName.toLowerCase() === tag || el.matches(INTERACTIVE);
     if (!own && !(el.tagName.includes('-') && (el.hasAttribute('role') || el.hasAttribute('aria-label')))
         && !(texts && el.matches(TEXT_TAGS) && ownText(el))) continue;
-    if ((el.tagName.toLowerCase() !== tag && !fits(kind, el)) || !isVisible(el)) continue;
-    const d = describe(el, true);
+    if (el.tagName.toLowerCase() !== tag && !fits(kind, el)) continue;
+    const shown = isVisible(el);
+    if (!shown && !hidden) continue;
+    const d = describe(el, shown);
     d.group = found.length;
     for (let a = el.parentElement, depth = 0; a && depth < 4; a = a.parentElement, depth++) {
       const outer = position.get(a);
@@ -311,11 +313,11 @@ const leaned = (d, [same, empty]) => {
 };
 """
 
-# For `page.evaluate(CANDIDATES_JS, [tag, kind, [lean, ancestor_lean]])`: the candidates'
-# fingerprints as one JSON string, in page order, lean as above; the elements stay with the page
-# for SELECTORS_JS.
-CANDIDATES_JS = """([tag, kind, [lean, ancestorLean]]) => {%s%s%s
-const found = candidates(tag, kind);
+# For `page.evaluate(CANDIDATES_JS, [tag, kind, [lean, ancestor_lean], hidden])`: the candidates'
+# fingerprints as one JSON string, in page order (with the hidden ones too when `hidden`), lean as
+# above; the elements stay with the page for SELECTORS_JS.
+CANDIDATES_JS = """([tag, kind, [lean, ancestorLean], hidden]) => {%s%s%s
+const found = candidates(tag, kind, !!hidden);
 window[%s] = found.map(([el]) => el);
 return JSON.stringify(found.map(([el, d]) => {
   for (const a of d.ancestry) leaned(a, ancestorLean);

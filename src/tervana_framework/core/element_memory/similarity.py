@@ -13,7 +13,9 @@ What surrounds the element weighs as in Similo-style healers, below names and te
 beside it and of its row, card or list item tell look-alikes apart; its box, XPath and index
 among the row's look-alikes are tie-breakers. A fingerprint stored before these were read has
 None there and is compared on what it has. Zebra classes (row1/row2, odd/even) and generated ids
-(ember123, a long number) say nothing about what an element is and are left out.
+(ember123, a long number) say nothing about what an element is and are left out. Whether it is
+shown counts only when one of the two is hidden: an element remembered in a collapsed menu or
+tab is looked for among the hidden ones first.
 """
 
 import re
@@ -28,7 +30,7 @@ WEIGHTS = {
     "id": 2.0, "test_ids": 2.0, "name": 1.5, "shown_name": 2.5, "text": 1.0,
     "label": 0.5, "aria_label": 0.5, "placeholder": 0.5, "title": 0.5, "alt": 0.5, "value": 0.5, "href": 0.5,
     "tag": 1.0, "type": 0.5, "role": 0.5, "classes": 1.0, "ancestry": 1.5, "index": 0.25,
-    "neighbours": 1.0, "row_text": 1.0, "row_index": 0.25, "box": 0.5, "xpath": 0.5,
+    "neighbours": 1.0, "row_text": 1.0, "row_index": 0.25, "box": 0.5, "xpath": 0.5, "visible": 1.0,
 }
 _NAME_FIELDS = ("name",)
 _SECONDARY_TEXTS = ("label", "aria_label", "placeholder", "title", "alt", "value", "href")
@@ -69,6 +71,8 @@ def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
     if attribute == "shown_name":
         return _wording_score(_shown_name(a), _shown_name(b))
     if attribute == "text":
+        if bool(a.text) != bool(b.text) and _shown_name(a) == _shown_name(b):
+            return None  # an icon button whose text became its aria-label: its name says it all
         return _wording_score(a.text.lower(), b.text.lower())
     if attribute in _SECONDARY_TEXTS:
         x, y = (getattr(a, attribute) or "").lower(), (getattr(b, attribute) or "").lower()
@@ -76,6 +80,8 @@ def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
     if attribute in _EXACT_FIELDS:
         x, y = getattr(a, attribute), getattr(b, attribute)
         return None if not x and not y else float(x == y)
+    if attribute == "visible":  # said only when one is hidden: a hidden element stays hidden
+        return None if a.visible and b.visible else float(a.visible == b.visible)
     if attribute == "classes":
         return _jaccard(_plain_classes(a.classes), _plain_classes(b.classes))
     if attribute == "test_ids":
