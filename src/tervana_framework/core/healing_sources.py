@@ -39,11 +39,6 @@ class HealRequest:
     # What the manager logged for this request and no journal event holds yet.
     manager_entries: list[dict] = field(default_factory=list)
 
-    @property
-    def page_name(self) -> str:
-        """The page object's name, whose words are the page's subject, not the element's."""
-        return self.key.rpartition(".")[0]
-
     def register(self, selector: str) -> None:
         """A healing made outside `attempt_heal`, in the manager's healing log like its own."""
         self.manager_entries += manager_contract.register_healing(
@@ -131,7 +126,7 @@ def _clear_winner(request: HealRequest, ranking: list[Scored], remembered: Finge
     runner-up."""
     def accepted(scored: Scored) -> bool:
         return refusal(request.action, request.element, request.failed_selector, scored.candidate.fingerprint,
-                       remembered, step_text=request.step_text, page_name=request.page_name) is None
+                       remembered, step_text=request.step_text) is None
     best = next((s for s in ranking if accepted(s)), None)
     if best is None or not decisive(kind, best.score, 0.0, threshold):
         return None
