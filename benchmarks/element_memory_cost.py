@@ -18,10 +18,10 @@ from pathlib import Path
 
 from playwright.sync_api import sync_playwright
 
-from tervana_framework.core.element_locator import ElementLocator
+from tervana_framework.core.healing.element_locator import ElementLocator
 from tervana_framework.core.element_memory import ElementMemory, Fingerprint, SqliteStore
 from tervana_framework.core.element_memory.fingerprint import FINGERPRINT_JS, candidates_on
-from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
 
 ROUNDS = 300
 ROW = ('<tr><td><label for="qty{i}">Quantity {i}</label><input id="qty{i}" name="qty{i}"></td>'

@@ -138,8 +138,8 @@ class Site:
 
 
 def make_locator(page, case, memory_path, timeout_ms=TIMEOUT_MS):
-    from tervana_framework.core.element_locator import ElementLocator
-    from tervana_framework.core.page_objects import PageObject, PageObjects
+    from tervana_framework.core.healing.element_locator import ElementLocator
+    from tervana_framework.core.healing.page_objects import PageObject, PageObjects
     from tervana_framework.core.selfmend import SelfHealingManager
 
     pages = PageObjects({case["page"]: PageObject(case["page"], elements={case["element"]: case["failed_selector"]})})
@@ -155,14 +155,14 @@ def open_memory(path: Path):
 
 
 def warm_available() -> bool:
-    from tervana_framework.core.element_locator import ElementLocator
+    from tervana_framework.core.healing.element_locator import ElementLocator
     return "memory" in inspect.signature(ElementLocator).parameters
 
 
 def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float, str]:
     """(outcome, seconds, how): outcome is healed, gave-up, wrong or missed; how says which
     source gave the selector used, or why none was."""
-    from tervana_framework.core.element_locator import ElementNotFoundError
+    from tervana_framework.core.healing.element_locator import ElementNotFoundError
 
     context = browser.new_context()
     try:

@@ -31,7 +31,7 @@ import healing_corpus  # noqa: E402  (the corpus' loader and page server)
 from tervana_framework.core.element_memory.fingerprint import fingerprint_of, found_and_described, scan  # noqa: E402
 from tervana_framework.core.element_memory.matching import (CONTROL, FIELD, FLOORS, LEADS, TEXT,  # noqa: E402
                                                             kind_of, ranked)
-from tervana_framework.core.heal_guard import refusal  # noqa: E402
+from tervana_framework.core.healing.heal_guard import refusal  # noqa: E402
 
 TARGET_POSITION = "() => (window[Symbol.for('tervana.memory.candidates')] || []).indexOf(window.__healTarget)"
 

@@ -27,12 +27,12 @@ from pathlib import Path
 
 from playwright.sync_api import sync_playwright
 
-from tervana_framework.core.element_locator import ElementLocator
+from tervana_framework.core.healing.element_locator import ElementLocator
 from tervana_framework.core.element_memory import ElementMemory
 from tervana_framework.core.element_memory.fingerprint import found_and_described
-from tervana_framework.core.heal_guard import refusal
-from tervana_framework.core.healing_sources import HealRequest, from_memory
-from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.healing.heal_guard import refusal
+from tervana_framework.core.healing.healing_sources import HealRequest, from_memory
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
 from process_clock import measure
@@ -55,7 +55,7 @@ def load_before(commit: str, folder: Path):
     for name in ("fingerprint", "similarity"):
         source = subprocess.run(["git", "-C", str(ROOT), "show", f"{commit}:src/tervana_framework/core/element_memory/"
                                  f"{name}.py"], check=True, capture_output=True, text=True).stdout
-        source = source.replace("from ..vocabulary import", "from tervana_framework.core.vocabulary import")
+        source = source.replace("from ..vocabulary import", "from tervana_framework.core.shared.vocabulary import")
         (package / f"{name}.py").write_text(source)
     sys.path.insert(0, str(folder))
     spec = importlib.util.find_spec("before_memory")

@@ -14,8 +14,8 @@ import time
 import tracemalloc
 from pathlib import Path
 
-from tervana_framework.core import page_object_files
-from tervana_framework.core.page_objects import PageObjectError, PageObjects
+from tervana_framework.core.healing import page_object_files
+from tervana_framework.core.healing.page_objects import PageObjectError, PageObjects
 
 from spread import spread
 

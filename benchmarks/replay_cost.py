@@ -27,9 +27,9 @@ from pathlib import Path
 
 from playwright.sync_api import sync_playwright
 
-from tervana_framework.core.element_locator import ElementLocator
+from tervana_framework.core.healing.element_locator import ElementLocator
 from tervana_framework.core.element_memory import ElementMemory, SqliteStore
-from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
 from process_clock import measure

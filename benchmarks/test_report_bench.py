@@ -7,8 +7,8 @@ carries, as the locator records them), built into the report's data and rendered
 Placing each event's entries is linear, so this stays well under a second.
 """
 
-from tervana_framework.core.healing_events import HEALED, HealingEvent
-from tervana_framework.core.healing_report import build_report, render_html
+from tervana_framework.core.shared.healing_events import HEALED, HealingEvent
+from tervana_framework.core.reporting.healing_report import build_report, render_html
 
 ATTEMPTS = 5000
 

@@ -1,9 +1,9 @@
 """A test run of the locator with an element memory, as the memory tests in the browser make
 them: its own healing manager (a scripted AI provider), journal and memory on a shared store."""
 
-from tervana_framework.core.element_locator import ElementLocator
+from tervana_framework.core.healing.element_locator import ElementLocator
 from tervana_framework.core.element_memory import ElementMemory
-from tervana_framework.core.healing_events import HealingJournal
+from tervana_framework.core.shared.healing_events import HealingJournal
 from tervana_framework.core.selfmend import SelfHealingManager
 
 from page_fixtures_healing import ScriptedProvider

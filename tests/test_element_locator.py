@@ -2,8 +2,8 @@ import json
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
-from tervana_framework.core.page_objects import PageObjectError, PageObjects
+from tervana_framework.core.healing.element_locator import ElementLocator, ElementNotFoundError
+from tervana_framework.core.healing.page_objects import PageObjectError, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
 PAGE = """

@@ -6,11 +6,11 @@ import os
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementNotFoundError, HealRefusedError
+from tervana_framework.core.healing.element_locator import ElementNotFoundError, HealRefusedError
 from tervana_framework.core.element_memory import DOUBTFUL, STALE, SqliteStore
-from tervana_framework.core.healing_report.model import build_report
-from tervana_framework.core.healing_events import AI, HEALED, MEMORY, NO_SUGGESTION, REFUSED, REPLAY
-from tervana_framework.core.page_objects import PageObjectError, PageObjects
+from tervana_framework.core.reporting.healing_report.model import build_report
+from tervana_framework.core.shared.healing_events import AI, HEALED, MEMORY, NO_SUGGESTION, REFUSED, REPLAY
+from tervana_framework.core.healing.page_objects import PageObjectError, PageObjects
 
 from memory_runs import Run, close_unfinished
 

@@ -17,7 +17,7 @@ from tervana_framework.core.element_memory import migrations
 from tervana_framework.core.element_memory import postgres_store as postgres_store_module
 from tervana_framework.core.element_memory import sqlite_store as sqlite_store_module
 from tervana_framework.core.element_memory.fingerprint import Ancestor
-from tervana_framework.core.healing_events import AI, HEALED, REPLAY, HealingEvent
+from tervana_framework.core.shared.healing_events import AI, HEALED, REPLAY, HealingEvent
 
 from behave_runs import PACKAGE_PYTHONPATH
 from postgres_server import fresh_database

@@ -5,7 +5,7 @@ renamed, moved or in another language, is let through."""
 import pytest
 
 from tervana_framework.core.element_memory import fingerprint_of
-from tervana_framework.core.heal_guard import refusal
+from tervana_framework.core.healing.heal_guard import refusal
 
 PAGE = """
 <header id="top"><a href="/">Home</a><button id="menu">Menu</button></header>

@@ -8,10 +8,10 @@ import sys
 import pytest
 
 from behave_runs import PACKAGE_PYTHONPATH
-from tervana_framework.core.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent
-from tervana_framework.core.healing_report import (FORMAT_VERSION, JSON_NAME, RunFolder, build_report,
+from tervana_framework.core.shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent
+from tervana_framework.core.reporting.healing_report import (FORMAT_VERSION, JSON_NAME, RunFolder, build_report,
                                                    merge_reports, read_report, render_html)
-from tervana_framework.core.page_object_patch import SelectorChange
+from tervana_framework.core.reporting.page_object_patch import SelectorChange
 
 # A 1x1 PNG, for the element screenshot.
 PIXEL = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")

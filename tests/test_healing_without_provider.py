@@ -4,8 +4,8 @@ import logging
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
-from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.healing.element_locator import ElementLocator, ElementNotFoundError
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
 PAGE_OBJECTS = PageObjects({"home": PageObject("home", elements={"old": "#gone", "ok": "#ok"})})

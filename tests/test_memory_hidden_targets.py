@@ -6,10 +6,10 @@ hidden copy, and what the step does next is the step's."""
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
+from tervana_framework.core.healing.element_locator import ElementLocator, ElementNotFoundError
 from tervana_framework.core.element_memory import ElementMemory
-from tervana_framework.core.healing_events import MEMORY
-from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.shared.healing_events import MEMORY
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
 from tervana_framework.core.selfmend import SelfHealingManager
 
 from page_fixtures_healing import ScriptedProvider

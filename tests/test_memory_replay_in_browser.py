@@ -9,10 +9,10 @@ import threading
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementNotFoundError
+from tervana_framework.core.healing.element_locator import ElementNotFoundError
 from tervana_framework.core.element_memory import ACTIVE, RETIRED, STALE, open_store
-from tervana_framework.core.healing_events import AI, HEALED, MEMORY, REPLAY
-from tervana_framework.core.page_objects import PageObjects
+from tervana_framework.core.shared.healing_events import AI, HEALED, MEMORY, REPLAY
+from tervana_framework.core.healing.page_objects import PageObjects
 
 from memory_runs import Run, close_unfinished
 from postgres_server import fresh_database

@@ -3,9 +3,9 @@ before the AI is asked, and heals only on a clear winner."""
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator, ElementNotFoundError
-from tervana_framework.core.page_objects import PageObject, PageObjects
-from tervana_framework.core.settings import page_first_healing
+from tervana_framework.core.healing.element_locator import ElementLocator, ElementNotFoundError
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
+from tervana_framework.core.shared.settings import page_first_healing
 
 BOOKS = """<style>.icon { display: inline-block; width: 16px; height: 16px }</style>
 <header><a href="/">Home</a><a href="/logout">Log out</a></header>

@@ -4,7 +4,7 @@ import json
 
 import pytest
 
-from tervana_framework.core.page_objects import PageObjectError, PageObjects
+from tervana_framework.core.healing.page_objects import PageObjectError, PageObjects
 
 
 TRAILING_COMMA = '{"page": "home",\n "elements": {"user": "#u",}\n}'

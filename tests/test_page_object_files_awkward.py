@@ -7,7 +7,7 @@ import tempfile
 
 import pytest
 
-from tervana_framework.core.page_object_patch import SelectorChange, render_patch, warn_skipped, write_back
+from tervana_framework.core.reporting.page_object_patch import SelectorChange, render_patch, warn_skipped, write_back
 
 # (text, key, old selector, new selector, text after): every other byte stays.
 CASES = {

@@ -4,9 +4,9 @@ import logging
 
 import pytest
 
-from tervana_framework.core import page_object_files
-from tervana_framework.core.page_objects import PageObjectError, PageObjects
-from tervana_framework.core.start_checks import check_env_file
+from tervana_framework.core.healing import page_object_files
+from tervana_framework.core.healing.page_objects import PageObjectError, PageObjects
+from tervana_framework.core.running.start_checks import check_env_file
 
 BOMB = "a: &a ['x','x','x','x','x','x','x','x','x']\n" + "".join(
     f"{chr(98 + n)}: &{chr(98 + n)} [*{chr(97 + n)},*{chr(97 + n)},*{chr(97 + n)},*{chr(97 + n)},"

@@ -8,8 +8,8 @@ import textwrap
 import pytest
 import yaml
 
-from tervana_framework.core.healing_events import HEALED, NO_SUGGESTION, REFUSED, HealingEvent
-from tervana_framework.core.page_object_patch import (SelectorChange, changes_from_events, render_patch,
+from tervana_framework.core.shared.healing_events import HEALED, NO_SUGGESTION, REFUSED, HealingEvent
+from tervana_framework.core.reporting.page_object_patch import (SelectorChange, changes_from_events, render_patch,
                                                       write_back)
 
 LOGIN_YAML = textwrap.dedent("""\
@@ -142,7 +142,7 @@ def test_an_element_that_cannot_be_found_leaves_the_files_other_changes_alone(tm
 WRITER = """
 import sys
 from pathlib import Path
-from tervana_framework.core.page_object_patch import SelectorChange, write_back
+from tervana_framework.core.reporting.page_object_patch import SelectorChange, write_back
 root, key, start = Path(sys.argv[1]), sys.argv[2], Path(sys.argv[3])
 while not start.exists():
     pass

@@ -13,9 +13,9 @@ from behave_runs import LOCATOR_STEPS, PACKAGE_PYTHONPATH, run_behave, write_pro
 from remote_servers import (RestartableServer, Server, devtools_chromium_command, free_port,
                             run_server_command)
 from server_control import group_members
-from tervana_framework.core.reconnect_backoff import ReconnectBackoff
-from tervana_framework.core.remote_browser import BrowserConnectionError, display_address, remote_browser
-from tervana_framework.core.settings import Settings
+from tervana_framework.core.running.reconnect_backoff import ReconnectBackoff
+from tervana_framework.core.running.remote_browser import BrowserConnectionError, display_address, remote_browser
+from tervana_framework.core.shared.settings import Settings
 
 DEMO = Path(__file__).resolve().parent.parent / "examples" / "demo"
 

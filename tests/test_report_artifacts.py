@@ -4,10 +4,10 @@ import struct
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator
-from tervana_framework.core.healing_report import RunFolder
-from tervana_framework.core.page_objects import PageObject, PageObjects
-from tervana_framework.core.report_artifacts import ElementScreenshots
+from tervana_framework.core.healing.element_locator import ElementLocator
+from tervana_framework.core.reporting.healing_report import RunFolder
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
+from tervana_framework.core.reporting.report_artifacts import ElementScreenshots
 
 PAGE = """
 <button id="signin" style="width:120px;height:30px">Entrar</button>

@@ -10,8 +10,8 @@ import pytest
 from behave_runs import PACKAGE_PYTHONPATH, run_behave, write_project
 from service_stand_ins import OPENAI, Scripted, stand_in  # noqa: F401 - fixture
 from test_healing_report import PIXEL, sample_run
-from tervana_framework.core.healing_report import JSON_NAME, read_report, render_html
-from tervana_framework.core.safe_text import link, visible
+from tervana_framework.core.reporting.healing_report import JSON_NAME, read_report, render_html
+from tervana_framework.core.reporting.safe_text import link, visible
 
 SCRIPT = 'x"><img src=x onerror="window.pwned=1"><script>window.pwned=1</script>'
 HOSTILE = [SCRIPT, "' onmouseover='window.pwned=1' x='", "</style><script>window.pwned=1</script>",
@@ -188,8 +188,8 @@ def test_a_malformed_report_gives_one_line_naming_the_file(tmp_path):
 
 
 def test_a_healing_line_on_the_console_is_one_line_with_controls_escaped():
-    from tervana_framework.core.healing_events import HEALED, HealingEvent
-    from tervana_framework.core.healing_lines import healing_line
+    from tervana_framework.core.shared.healing_events import HEALED, HealingEvent
+    from tervana_framework.core.reporting.healing_lines import healing_line
     event = HealingEvent(element="login.user", original_selector="#a\x1b]0;title\x07\nb", outcome=HEALED,
                          healed_selector="#x\u202e" + "y" * 5000, page_object_file="pages/login.yaml",
                          page_object_key="user")

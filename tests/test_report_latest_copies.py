@@ -10,13 +10,13 @@ import time
 from filelock import FileLock
 
 from behave_runs import PACKAGE_PYTHONPATH
-from tervana_framework.core.healing_report.files import LOCK_NAME, write_latest
+from tervana_framework.core.reporting.healing_report.files import LOCK_NAME, write_latest
 
 WRITER = """
 import sys, time
 sys.path.insert(0, sys.argv[1])
 from pathlib import Path
-from tervana_framework.core.healing_report.files import write_report
+from tervana_framework.core.reporting.healing_report.files import write_report
 
 def slow_page(report):
     time.sleep(0.01)  # a page takes a while to render: other runs finish meanwhile

@@ -178,7 +178,7 @@ def test_each_healing_is_a_line_of_its_step_in_the_output_and_in_junit(full_run)
 def test_the_formatter_shows_the_lines_of_passed_steps(tmp_path):
     project = make_project(tmp_path)
     result = run_behave(project, SETTINGS, args=["-n", "I log in", "-f", "plain", "-f",
-                                                 "tervana_framework.core.healing_lines:HealingLinesFormatter"])
+                                                 "tervana_framework.core.reporting.healing_lines:HealingLinesFormatter"])
     assert result.returncode == 0, result.output
     lines = result.stdout.splitlines()
     where = lines.index("      Self-healing: pages/login.yaml -> login_button: '#btn-login' healed to "

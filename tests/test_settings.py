@@ -7,9 +7,9 @@ from pathlib import Path
 import pytest
 from hypothesis import given, strategies as st
 
-from tervana_framework.core.browser_session import BrowserNotFoundError, browser_executable
+from tervana_framework.core.running.browser_session import BrowserNotFoundError, browser_executable
 from tervana_framework.core.selfmend import SelfHealingManager
-from tervana_framework.core.settings import Settings, SettingsError, apply_user_data, is_postgres_url, variables
+from tervana_framework.core.shared.settings import Settings, SettingsError, apply_user_data, is_postgres_url, variables
 
 README = Path(__file__).resolve().parent.parent / "README.md"
 ENDPOINT = "a ws://, wss://, http:// or https:// URL such as http://127.0.0.1:9222"

@@ -2,8 +2,8 @@
 
 import pytest
 
-from tervana_framework.core.element_locator import ElementLocator
-from tervana_framework.core.page_objects import PageObject, PageObjects
+from tervana_framework.core.healing.element_locator import ElementLocator
+from tervana_framework.core.healing.page_objects import PageObject, PageObjects
 
 # The login button appears 1.5 s after load, a look-alike is there from the start.
 SLOW_PAGE = """

@@ -11,7 +11,7 @@ import pytest
 
 from behave_runs import PACKAGE_PYTHONPATH, run_behave, write_project
 from tervana_framework.core.selfmend import SelfHealingManager
-from tervana_framework.core.start_checks import check_ai_provider
+from tervana_framework.core.running.start_checks import check_ai_provider
 
 ENVIRONMENT_PY = "from tervana_framework.stephook import *  # noqa: F401,F403\n"
 

@@ -3,9 +3,9 @@ other brought, and the healer still drops its noise words."""
 
 import pytest
 
-from tervana_framework.core.heal_guard import refusal
+from tervana_framework.core.healing.heal_guard import refusal
 from tervana_framework.core.element_memory import Fingerprint
-from tervana_framework.core.vocabulary import words
+from tervana_framework.core.shared.vocabulary import words
 
 
 @pytest.mark.parametrize("one, other", [

@@ -67,7 +67,7 @@ def add_report(subparsers) -> None:
 
 
 def _merge(args) -> int:
-    from .core.healing_report import merge_folders
+    from .core.reporting.healing_report import merge_folders
     try:
         path = merge_folders(args.sources, args.out, args.root)
     except (OSError, ValueError) as error:  # a malformed report is a ValueError naming its file
@@ -78,5 +78,5 @@ def _merge(args) -> int:
 
 
 def _one_line(error: Exception) -> str:
-    from .core.safe_text import visible
+    from .core.reporting.safe_text import visible
     return visible(" ".join(str(error).split()))

@@ -20,7 +20,7 @@ from pathlib import Path
 
 from .core.element_memory import StoreError, open_store
 from .core.element_memory.postgres_store import masked
-from .core.settings import is_postgres_url
+from .core.shared.settings import is_postgres_url
 from .core.element_memory.store import now
 
 _COLUMNS = ("key", "page", "original -> healed", "last used", "replays", "state")
@@ -131,7 +131,7 @@ def _with_store(args, work) -> int:
 
 def _configured_store():
     """SELF_HEALING_STORE as a run reads it: the process environment, then the project's .env."""
-    from .core.settings import Settings, SettingsError, load_env_file
+    from .core.shared.settings import Settings, SettingsError, load_env_file
     try:
         load_env_file(Path(".env"))
         store = Settings.from_env().healing_store

@@ -10,11 +10,11 @@ import sys
 import time
 from pathlib import Path
 
-from .core.healing_report import merge_folders, new_run_id, read_report, render_html
-from .core.healing_report.files import JSON_NAME, write_latest
-from .core.settings import Settings, SettingsError, apply_user_data, load_env_file
+from .core.reporting.healing_report import merge_folders, new_run_id, read_report, render_html
+from .core.reporting.healing_report.files import JSON_NAME, write_latest
+from .core.shared.settings import Settings, SettingsError, apply_user_data, load_env_file
 from .run_processes import run_processes
-from .core.run_results import RESULTS_KEY, print_summary
+from .core.running.run_results import RESULTS_KEY, print_summary
 
 _RESULTS_NAME = "behave_results.json"
 

@@ -8,7 +8,7 @@ installs just the one it uses (the package's extras name them).
 
 import importlib
 
-from .settings import ai_provider_name
+from .shared.settings import ai_provider_name
 
 # name -> (module under tervana_framework.core.providers, class)
 _PROVIDERS = {

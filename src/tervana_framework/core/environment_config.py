@@ -10,18 +10,18 @@ import atexit
 import logging
 import sys
 
-from .browser_session import BrowserSession
-from .element_locator import ElementLocator
+from .running.browser_session import BrowserSession
+from .healing.element_locator import ElementLocator
 from .element_memory import ElementMemory
-from .healing_events import HealingJournal
-from .nested_steps import keep_healing_context_across_nested_steps
-from .page_objects import PageObjects
-from .run_report import RunReport
-from .run_results import add_results_reporter
+from .shared.healing_events import HealingJournal
+from .running.nested_steps import keep_healing_context_across_nested_steps
+from .healing.page_objects import PageObjects
+from .reporting.run_report import RunReport
+from .running.run_results import add_results_reporter
 from .selfmend import SelfHealingManager
-from .settings import Settings, apply_user_data
-from .start_checks import check_ai_provider, check_env_file, check_folders
-from .step_log_capture import keep_step_log_capture
+from .shared.settings import Settings, apply_user_data
+from .running.start_checks import check_ai_provider, check_env_file, check_folders
+from .running.step_log_capture import keep_step_log_capture
 
 LOGGER_NAME = "tervana_framework"
 

@@ -10,7 +10,7 @@ through `addresses` (see addresses.py): the locator that uses the memory sets it
 import logging
 from dataclasses import dataclass
 
-from ..healing_events import HEALED, REPLAY, HealingEvent
+from ..shared.healing_events import HEALED, REPLAY, HealingEvent
 from .addresses import SiteAddresses
 from .fingerprint import Fingerprint
 from .stores import open_store

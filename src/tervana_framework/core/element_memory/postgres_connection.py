@@ -14,7 +14,7 @@ import threading
 import time
 from collections import deque
 
-from ..call_deadline import CallTimeout, within
+from ..shared.call_deadline import CallTimeout, within
 
 STATEMENT_TIMEOUT_S = 5.0
 _SERVER_TIMEOUT_MS = 4000  # the server's own statement and lock time-outs, inside the client's

@@ -23,7 +23,7 @@ from functools import lru_cache
 
 from rapidfuzz import fuzz
 
-from ..vocabulary import words
+from ..shared.vocabulary import words
 from .fingerprint import Ancestor, Fingerprint
 
 WEIGHTS = {

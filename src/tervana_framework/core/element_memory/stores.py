@@ -1,7 +1,7 @@
 """Which backend a store location names: a `postgresql://` (or `postgres://`) URL is a
 PostgreSQL database, anything else the path of a SQLite file."""
 
-from ..settings import is_postgres_url
+from ..shared.settings import is_postgres_url
 from .postgres_store import PostgresStore
 from .sqlite_store import SqliteStore
 from .store import MemoryStore

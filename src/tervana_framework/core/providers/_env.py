@@ -1,5 +1,5 @@
-"""The service adapters' settings, as core.settings reads them: keys, models, base URLs, and
-the checks of their forms (time-out and retries are core.settings' `ai_call_settings`).
+"""The service adapters' settings, as core.shared.settings reads them: keys, models, base URLs, and
+the checks of their forms (time-out and retries are core.shared.settings' `ai_call_settings`).
 
 Every problem is a ValueError that names the variable, so the healing manager can report it in
 one warning and go on without a provider. Values are never echoed when they could hold a secret.
@@ -9,8 +9,8 @@ import base64
 import importlib
 from urllib.parse import unquote, urlsplit, urlunsplit
 
-from ..settings import CallSettings, service_text
-from ..settings import ai_call_settings as call_settings
+from ..shared.settings import CallSettings, service_text
+from ..shared.settings import ai_call_settings as call_settings
 
 __all__ = ["CallSettings", "base_url", "call_settings", "checked_url", "client_library", "model_name", "service_text",
            "ollama_host", "required", "url_secrets"]

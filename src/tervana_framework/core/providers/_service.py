@@ -1,7 +1,7 @@
 """What every cloud or server adapter shares: one time budget per healing, retries with backoff,
 a stop after a permanent failure, token counts, and messages that never show a key.
 
-AI_TIMEOUT_S is a deadline for the whole call, the reply's body included (core.call_deadline). A reply
+AI_TIMEOUT_S is a deadline for the whole call, the reply's body included (core.shared.call_deadline). A reply
 is outside input: one longer than any selector is no suggestion, and invisible characters
 (control characters, text-direction overrides) are taken out before anything prints it.
 
@@ -14,7 +14,7 @@ import re
 import time
 from dataclasses import dataclass
 
-from ..call_deadline import within
+from ..shared.call_deadline import within
 from ._env import CallSettings
 from ._failures import Failure, from_exception, with_status
 from ._log_masking import mask_in_logs, masked

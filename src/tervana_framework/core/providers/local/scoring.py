@@ -13,7 +13,7 @@ import re
 from dataclasses import dataclass, field
 
 from .html_tree import Element, descendants
-from ...vocabulary import SOFT_WORDS, fold, kind_hints, quoted_texts, word_match, words
+from ...shared.vocabulary import SOFT_WORDS, fold, kind_hints, quoted_texts, word_match, words
 
 # How telling a word is, by where it is found on the element.
 _FIELD_WEIGHTS = {

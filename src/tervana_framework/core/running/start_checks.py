@@ -4,8 +4,10 @@ scenario and says why; one that can go on without self-healing says so once."""
 import tempfile
 from pathlib import Path
 
-from . import ai_provider, manager_contract
-from .settings import Settings, SettingsError, is_set
+from .. import ai_provider
+
+from ..healing import manager_contract
+from ..shared.settings import Settings, SettingsError, is_set
 
 
 def check_folders(settings: Settings) -> None:

@@ -21,10 +21,10 @@ from pathlib import Path
 from playwright.sync_api import Error as PlaywrightError
 from playwright.sync_api import sync_playwright
 
-from .call_deadline import CallTimeout, within_sync_call
+from ..shared.call_deadline import CallTimeout, within_sync_call
 from .reconnect_backoff import ReconnectBackoff
 from .remote_browser import BrowserConnectionError, remote_browser
-from .settings import Settings
+from ..shared.settings import Settings
 
 
 class BrowserNotFoundError(RuntimeError):

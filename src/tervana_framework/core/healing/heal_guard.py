@@ -18,9 +18,9 @@ import unicodedata
 
 from rapidfuzz import fuzz
 
-from .element_memory.fingerprint import Fingerprint
-from .element_memory.similarity import similarity
-from .vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS,
+from ..element_memory.fingerprint import Fingerprint
+from ..element_memory.similarity import similarity
+from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS,
                          SYNONYMS, fold, quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint

@@ -31,7 +31,7 @@ from pathlib import Path
 from typing import Any
 from urllib.parse import urlsplit
 
-from .selfmend import ENVIRONMENT_DEFAULTS
+from ..selfmend import ENVIRONMENT_DEFAULTS
 
 
 class SettingsError(ValueError):

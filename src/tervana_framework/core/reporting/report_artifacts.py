@@ -6,7 +6,7 @@ it. Taking one never fails a step: a page that cannot be photographed leaves a d
 
 import logging
 
-from .healing_events import HEALED, HealingEvent
+from ..shared.healing_events import HEALED, HealingEvent
 from .healing_report.files import RunFolder
 
 _ELEMENT_TIMEOUT_MS = 2000

@@ -10,7 +10,7 @@ from urllib.parse import urlsplit
 
 from playwright.sync_api import Error as PlaywrightError
 
-from .settings import Settings
+from ..shared.settings import Settings
 
 
 class BrowserConnectionError(RuntimeError):

@@ -23,13 +23,13 @@ from pathlib import Path
 from playwright.sync_api import Error as PlaywrightError
 
 from . import manager_contract
-from .element_memory import page_scan
-from .element_memory import fingerprint_of
-from .healing_events import PAGE
+from ..element_memory import page_scan
+from ..element_memory import fingerprint_of
+from ..shared.healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
-from .providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
+from ..providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
                                      failed_value, match_any, selector_values)
-from .vocabulary import NOISE_WORDS, NUMBER_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
+from ..shared.vocabulary import NOISE_WORDS, NUMBER_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
 
 FLOOR = 3.5  # the least score a winner needs
 ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it

@@ -8,13 +8,13 @@ start and finish, and the run's end (finish, then raise_if_strict once everythin
 from datetime import datetime
 from pathlib import Path
 
-from . import manager_contract
-from .healing_events import HealingJournal
+from ..healing import manager_contract
+from ..shared.healing_events import HealingJournal
 from .healing_lines import print_healing_line
 from .healing_report import RunFolder, build_report, new_run_id, render_html
 from .page_object_patch import changes_from_events, render_patch, warn_skipped, write_back
 from .report_artifacts import ElementScreenshots, FailureArtifacts
-from .settings import Settings
+from ..shared.settings import Settings
 
 _FAILED = {"failed", "error", "hook_error", "cleanup_error", "undefined", "pending"}
 

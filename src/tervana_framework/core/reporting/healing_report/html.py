@@ -5,7 +5,7 @@ traces are linked by their paths relative to the report's folder, so the page wo
 the folder is copied; a path that leads anywhere else is shown, never linked. Long values wrap.
 """
 
-from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
+from ...shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
 from .. import safe_text
 
 _CSS = """

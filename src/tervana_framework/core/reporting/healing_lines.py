@@ -9,7 +9,7 @@ line with its control characters escaped, so nothing a page or a reply holds ste
 
 from behave.formatter.base import Formatter
 
-from .healing_events import HEALED, REFUSED, HealingEvent
+from ..shared.healing_events import HEALED, REFUSED, HealingEvent
 from .safe_text import one_line
 
 PREFIX = "Self-healing: "
@@ -37,7 +37,7 @@ def print_healing_line(event: HealingEvent) -> None:
 class HealingLinesFormatter(Formatter):
     """Prints the healing lines of each step, passed or failed, from behave's captured output.
 
-    Use it beside the usual formatter: `behave -f pretty -f tervana_framework.core.healing_lines:HealingLinesFormatter`.
+    Use it beside the usual formatter: `behave -f pretty -f tervana_framework.core.reporting.healing_lines:HealingLinesFormatter`.
     With output capture off the lines are already on the console, and it prints nothing.
     """
 

@@ -23,9 +23,9 @@ from pathlib import Path
 import yaml
 
 from .atomic_files import write_atomically
-from .healing_events import HEALED
+from ..shared.healing_events import HEALED
 from .safe_text import one_line
-from .page_object_lock import locked
+from ..healing.page_object_lock import locked
 
 _LOCK_TIMEOUT_S = 60
 # A file that is missing, unreadable, malformed or locked too long: its changes are skipped.

@@ -40,15 +40,15 @@ from dataclasses import dataclass, field
 from playwright.sync_api import Error as PlaywrightError
 from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 
-from .element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
-from .element_memory.fingerprint import KnownLook, found_and_described, known_look
+from ..element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
+from ..element_memory.fingerprint import KnownLook, found_and_described, known_look
 from . import manager_contract
 from .heal_guard import refusal
-from .healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
+from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
 from .page_first import heal_from_page
 from .page_objects import PageObjectError, PageObjects
-from .settings import page_first_healing
+from ..shared.settings import page_first_healing
 
 # What each action tells the healer about the element it needs.
 _ACTION_PHRASES = {

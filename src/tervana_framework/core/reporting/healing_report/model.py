@@ -22,7 +22,7 @@ Format (key "format" = FORMAT, key "version" = FORMAT_VERSION; documented in doc
 File paths inside the report are relative to the report's folder.
 """
 
-from ..healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
+from ...shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED
 
 FORMAT = "tervana-healing-report"
 FORMAT_VERSION = 1

@@ -14,12 +14,12 @@ from dataclasses import dataclass, field
 
 from playwright.sync_api import Error as PlaywrightError
 
-from .element_memory import ElementMemory, Fingerprint, StoredHealing, fingerprint_of, similarity
-from .element_memory.fingerprint import found_and_described, scan, unique_selectors
-from .element_memory.matching import CALIBRATED_AT, Scored, decisive, kind_of, ranked
+from ..element_memory import ElementMemory, Fingerprint, StoredHealing, fingerprint_of, similarity
+from ..element_memory.fingerprint import found_and_described, scan, unique_selectors
+from ..element_memory.matching import CALIBRATED_AT, Scored, decisive, kind_of, ranked
 from . import manager_contract
 from .heal_guard import RESEMBLANCE_FLOOR, refusal
-from .healing_events import AI, MEMORY, REPLAY
+from ..shared.healing_events import AI, MEMORY, REPLAY
 
 
 
