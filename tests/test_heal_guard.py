@@ -166,8 +166,16 @@ def test_a_field_remembered_with_its_distinguishing_word_is_not_healed_to_its_pl
     # alike in all but the title that named the page it leads to: another page's link
     ("click", "next_faq_button", "a.next[href='faq.html']", '<a class="next" href="faq.html" title="FAQ">Next</a>',
      '<a class="next" href="api.html" title="API reference">Next</a>', "it lacks 'faq'"),
-], ids=["own-id-kept", "no-id-alike"])
-def test_the_remembered_element_reworded_keeping_its_id_is_not_its_plainer_sibling(page, action, name, selector,
+    # a link to the same place, retitled: the remembered link itself
+    ("click", "upgrade_permalink", "a[title='Permalink to this heading']",
+     '<a class="headerlink" href="#upgrade" title="Permalink to this heading">¶</a>',
+     '<a class="headerlink" href="#upgrade" title="Link to this heading">¶</a>', None),
+    # "#" leads nowhere of its own: a plainer sibling may have it too
+    ("click", "upgrade_permalink", "a[title='Permalink to this heading']",
+     '<a class="headerlink" href="#" title="Permalink to this heading">¶</a>',
+     '<a class="headerlink" href="#" title="Link to this heading">¶</a>', "it lacks 'permalink'"),
+], ids=["own-id-kept", "no-id-alike", "own-target-kept", "no-target-alike"])
+def test_the_remembered_element_reworded_keeping_its_id_or_target_is_not_its_plainer_sibling(page, action, name, selector,
                                                                                    before, after, refused):
     page.set_content(before)
     remembered = fingerprint_of(page.locator(selector))

@@ -173,9 +173,11 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     or presentation (main, top, primary ...) set nothing apart. The remembered element itself
     with a text reworded and its own id kept is no sibling: ids tell siblings apart. (A
     resemblance, however high, does not: a "Next" link to another page is alike in all but the
-    title that named the page.)
+    title that named the page.) Nor is a link to the remembered element's own target: siblings
+    lead to places of their own (a permalink retitled "Link to this heading", a user's "Edit"
+    link that became the user's name).
     """
-    if remembered is not None and remembered.id and remembered.id == live.id:
+    if remembered is not None and (_same_own_id(remembered, live) or _same_own_target(remembered, live)):
         return None
     names, texts = _named_and_shown(live)
     own = {w for text in names for w in _spelled(text)} & wanted.spelled
@@ -190,6 +192,17 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3
                and not any(_same(w, h) for h in around)]
     return lacking[0] if lacking else None
+
+
+def _same_own_id(remembered: Fingerprint, live: Fingerprint) -> bool:
+    return bool(remembered.id) and remembered.id == live.id
+
+
+def _same_own_target(remembered: Fingerprint, live: Fingerprint) -> bool:
+    """Both are links to one place; an empty, "#" or script target leads nowhere of its own."""
+    target = (remembered.href or "").strip()
+    return bool(target) and target != "#" and not target.lower().startswith("javascript:") \
+        and target == (live.href or "").strip()
 
 
 def _named_and_shown(f: Fingerprint) -> tuple[list[str], list[str]]:
