@@ -1,6 +1,5 @@
 #include "common/errors.hpp"
 
-
 namespace common {
 
 Ref take_pending() {

@@ -162,10 +162,9 @@ class ElementLocator:
             if locator is not None:
                 return locator
         else:
-            locator = self.page.locator(original)
-            if self._found(key, locator, remember=True):
+            if self._found(key, original):
                 resolution.selector, resolution.source = original, SELECTOR
-                return locator
+                return self.page.locator(original)
         healed = self._heal(resolution, element)
         locator = self.page.locator(healed)
         if not resolution.healed:  # the page was only slow: the selector itself matches now
@@ -246,11 +245,10 @@ class ElementLocator:
             self.memory.mark_retired(key, _page_url(self.page), original)
         self.logger.info("'%s' is found with its own selector '%s' again: the healing to '%s' is no "
                          "longer needed", key, original, replacement)
-        locator = self.page.locator(original)
-        if not self._found(key, locator, remember=True):  # gone again meanwhile
+        if not self._found(key, original):  # gone again meanwhile
             return None
         resolution.selector, resolution.source = original, SELECTOR
-        return locator
+        return self.page.locator(original)
 
     def _heal_request(self, resolution: Resolution, element: str) -> HealRequest:
         return HealRequest(self.page, self.healer, self.memory, resolution.element, element,
@@ -258,15 +256,15 @@ class ElementLocator:
                            self._action_context(resolution.action), self.step_text, self.scenario_name,
                            self.feature_name)
 
-    def _found(self, key: str, locator, remember: bool) -> bool:
-        """Whether the element is attached; the first time in a run, its fingerprint is recorded
-        on the way, with the one round trip that also waits for it."""
+    def _found(self, key: str, selector: str) -> bool:
+        """Whether the element's own page-object selector finds it attached; the first time in a
+        run, its fingerprint is recorded on the way, with the one round trip that also waits for it."""
         url = _page_url(self.page)
-        if not remember or self.memory is None or not self.memory.wants_fingerprint(key, url):
+        locator = self.page.locator(selector)
+        if self.memory is None or not self.memory.wants_fingerprint(key, url):
             return self._attached(locator)
         try:
             # A plain CSS selector is found and read in one call; others, or one not there yet, wait.
-            selector = self.page_objects.resolve(key)[2]  # remembered only when found by its own
             found = found_and_described(self.page, selector) or fingerprint_of(locator, timeout=self.timeout_ms)
             self.memory.record_fingerprint(key, url, found)
             return True
@@ -376,7 +374,7 @@ class ElementLocator:
     def _only_slow(self, resolution: Resolution, request: HealRequest, candidate: Candidate) -> str:
         """The selector that failed matches after all: it is used, and nothing is healed."""
         resolution.selector, resolution.source = request.failed_selector, SELECTOR
-        self._found(request.key, self.page.locator(request.failed_selector), remember=True)  # its fingerprint
+        self._found(request.key, request.failed_selector)  # its fingerprint
         if candidate.source == AI:  # the manager must not hand its answer out again from its cache
             manager_contract.forget_answer(self.healer, request.failed_selector, _page_url(self.page))
         self.logger.info("'%s' matches now with '%s': the page was only slow, nothing healed",
