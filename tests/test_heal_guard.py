@@ -216,3 +216,31 @@ def test_the_cell_around_a_renamed_link_carries_its_word(guard_page, healed, ref
     found = refusal("click", "status_sort_link", "a[title=\"Sort by 'Status' in ascending order.\"]",
                     fingerprint_of(guard_page.locator(healed)), remembered)
     assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("after, lacking", [
+    ('<a href="/users/edit/3/">Bruno Costa</a>', False),    # the user's name now opens the edit form
+    ('<a href="/users/3/history/">Bruno Costa</a>', True),  # another place: not the edit link
+])
+def test_a_links_destination_carries_the_word_it_does(page, after, lacking):
+    row = '<table><tr><td><a href="/users/3/">Bruno Costa</a></td><td>{}</td></tr></table>'
+    page.set_content(row.format('<a class="button" href="/users/3/">Edit</a>'))
+    remembered = fingerprint_of(page.locator("td:last-child a"))
+    page.set_content(row.format("").replace('<a href="/users/3/">Bruno Costa</a>', after))
+    found = refusal("click", "edit_button", "//tr[.//a[text()='Bruno Costa']]//a[normalize-space()='Edit']",
+                    fingerprint_of(page.locator("a")), remembered, floor=0.0)
+    assert ("it lacks 'edit'" in (found or "")) is lacking, found
+
+
+@pytest.mark.parametrize("tag, step, refused", [
+    ("h1", 'Then the title shows "Riverside Library"', False),
+    ("h1", "Then the title shows the library's name", True),
+    ("p", 'Then the title shows "Riverside Library"', True),
+], ids=["quoted-same-tag", "not-quoted", "quoted-other-tag"])
+def test_the_step_quoting_a_retitled_element_outweighs_its_lost_resemblance(page, tag, step, refused):
+    page.set_content('<h1 id="header-title">Welcome to the Riverside Library</h1>')
+    remembered = fingerprint_of(page.locator("h1"))
+    page.set_content(f'<header><{tag} class="w-h1 w-mt-0">Riverside Library</{tag}></header>')
+    found = refusal("text", "page_title", "h1#header-title", fingerprint_of(page.locator(tag)), remembered,
+                    step_text=step)
+    assert (found is not None) is refused, found

@@ -12,9 +12,10 @@
 
 When a selector finds nothing within SELECTOR_TIMEOUT_MS, a replacement is looked for, cheapest
 first: a healing stored by an earlier run (replay, one short check), the live element that best
-resembles the remembered fingerprint (memory), without a fingerprint the live page's clear winner
-for the name, selector and step (page, see page_first; with AI_PROVIDER=local or
-SELF_HEALING_PAGE_FIRST=true), and the healing manager's `attempt_heal` (AI).
+resembles the remembered fingerprint (memory), when there is no fingerprint or no clear match for
+it the live page's clear winner for the name, selector and step (page, see page_first; with
+AI_PROVIDER=local or SELF_HEALING_PAGE_FIRST=true; the guard judges it against the fingerprint,
+when one is remembered), and the healing manager's `attempt_heal` (AI).
 Every replacement goes through the heal guard before it is used; one it refuses fails the step
 with `HealRefusedError`. Right before a replacement is used the broken selector is tried once
 more, without waiting: when it matches now the page was only slow, and it is used unhealed.
@@ -291,8 +292,8 @@ class ElementLocator:
         healed, remembered = self._heal_from_memory(resolution, request)
         if healed is not None:
             return healed
-        if remembered is None and self.page_first and getattr(self.healer, "enabled", False):
-            candidate = heal_from_page(request)
+        if self.page_first and getattr(self.healer, "enabled", False):
+            candidate = heal_from_page(request, remembered)
             if candidate is not None and self._accepts(resolution, request, candidate):
                 return self._use(resolution, request, candidate)
         candidate = from_ai(request, remembered)

@@ -15,6 +15,7 @@ element and says why it must not be used, or returns None:
 
 import re
 import unicodedata
+from urllib.parse import urlsplit
 
 from rapidfuzz import fuzz
 
@@ -49,9 +50,12 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     "users" in search_users_box) are the page's subject: the element need not show them."""
     quoted = _quoted_by(step_text, live)
     wanted = wanted_words(element_name, failed_selector, page_name)
+    # The step naming it word for word also outweighs a resemblance lost to a reworded text and
+    # new classes, while it keeps its tag: "Welcome to the Library" that became "Library".
+    named_by_step = quoted and remembered is not None and remembered.tag == live.tag
     return (_unfit(action, live)
             or (None if quoted else _contradiction(wanted, live, remembered))
-            or _unlike(remembered, live, floor))
+            or (None if named_by_step else _unlike(remembered, live, floor)))
 
 
 def _quoted_by(step_text: str, live: Fingerprint) -> bool:
@@ -189,6 +193,8 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     # link whose text went from "Status" to "Active").
     around = {w for ancestor in live.ancestry[:_CARRYING_ANCESTORS] for text in (ancestor.id, *ancestor.classes)
               for w in _words(text)}
+    # So may a link's destination: a user's name that now links to /users/edit/3/ is the edit link.
+    around |= set(_words(_link_path(live.href)))
     lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3
                and not any(_same(w, h) for h in around)]
     return lacking[0] if lacking else None
@@ -203,6 +209,14 @@ def _same_own_target(remembered: Fingerprint, live: Fingerprint) -> bool:
     target = (remembered.href or "").strip()
     return bool(target) and target != "#" and not target.lower().startswith("javascript:") \
         and target == (live.href or "").strip()
+
+
+def _link_path(href: str | None) -> str:
+    """The path of a link's target, without scheme, host and query: what the link opens."""
+    target = (href or "").strip()
+    if not target or target.startswith("#") or target.lower().startswith("javascript:"):
+        return ""
+    return urlsplit(target).path
 
 
 def _named_and_shown(f: Fingerprint) -> tuple[list[str], list[str]]:

@@ -1,6 +1,7 @@
 """The cold path: the live page's own candidates scored against what is known without a fingerprint.
 
-With no remembered element, before the AI provider is asked, every visible control and
+With no remembered element, or none that the memory matched clearly (an element whose text and
+classes both changed), before the AI provider is asked, every visible control and
 text-bearing element of the whole page (not the prompt's cut) is scored against:
 
 - the page-object name's words, and the role some of them give: title/heading wants an
@@ -24,7 +25,7 @@ from playwright.sync_api import Error as PlaywrightError
 
 from . import manager_contract
 from ..element_memory import page_scan
-from ..element_memory import fingerprint_of
+from ..element_memory import Fingerprint, fingerprint_of, similarity
 from ..shared.healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
 from ..providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
@@ -184,8 +185,10 @@ def _last_tag(selector: str) -> str:
     return match.group(1).lower() if match else ""
 
 
-def heal_from_page(request: HealRequest) -> Candidate | None:
-    """The live page's clear winner, with a selector that finds it alone; None leaves it to the AI."""
+def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) -> Candidate | None:
+    """The live page's clear winner, with a selector that finds it alone; None leaves it to the AI.
+    `remembered`: the element's fingerprint, when the memory holds one but found no clear winner;
+    the guard then judges the winner against it."""
     try:
         containers = request.action not in _ACTION_KINDS  # a text may be read from a whole block
         described = request.page.evaluate(_DESCRIBE_JS, containers)
@@ -194,7 +197,7 @@ def heal_from_page(request: HealRequest) -> Candidate | None:
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
         into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
         winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag)
-        return _candidate(request, winner, containers) if winner is not None else None
+        return _candidate(request, winner, containers, remembered) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
 
@@ -429,9 +432,11 @@ def _plain_words(text: str) -> list[str]:
     return [w for w in re.findall(r"[a-z]+", fold(text)) if w not in NOISE_WORDS]
 
 
-def _candidate(request: HealRequest, winner: Scored, containers: bool) -> Candidate | None:
+def _candidate(request: HealRequest, winner: Scored, containers: bool,
+               remembered: Fingerprint | None) -> Candidate | None:
     for selector in request.page.evaluate(_SELECTORS_JS, [winner.position, containers]):
         if manager_contract.well_formed(request.healer, selector) and request.page.locator(selector).count() == 1:
             live = fingerprint_of(request.page.locator(selector))
-            return Candidate(selector, PAGE, live, None, None)
+            score = similarity(remembered, live) if remembered is not None else None
+            return Candidate(selector, PAGE, live, remembered, score)
     return None
