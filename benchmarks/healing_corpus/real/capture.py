@@ -43,7 +43,8 @@ GATHER = """() => {
     return sheets;
 }"""
 
-# app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path),
+# app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
+# release -> path),
 # and an optional login (path, fields, submit selector)
 APP_SPECS = {
     "flask-admin": {
@@ -118,6 +119,22 @@ APP_SPECS = {
         },
         "pruned_pages": {"home": "/", "guide": "/guide/install/"},
     },
+    "sqlite-web": {
+        "port": 48772,
+        "venv": "sw",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "sqlite_web_demo.py"), str(port), str(work)],
+        "pages": {
+            "index": "/",
+            "structure": "/customers/",
+            "content": "/customers/content/",
+            "query": "/orders/query/",
+            "insert": "/products/insert/",
+            # the row's key in the address: plain before 0.6, base64 of "3" up to 0.7, of "[3]" from 0.8
+            "edit": lambda version: "/customers/update/%s/" % ("3" if version < "0.6" else "Mw==" if version < "0.8" else "WzNd"),
+            "export": "/orders/export/",
+        },
+        "pruned_pages": {"content": "/customers/content/"},
+    },
 }
 
 
@@ -173,7 +190,7 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
             page.wait_for_load_state("networkidle")
         pages = spec.get(f"{variant}_pages", {}) if variant else spec["pages"]
         for name, path in pages.items():
-            page.goto(base + path)
+            page.goto(base + (path(version) if callable(path) else path))
             page.wait_for_load_state("networkidle")
             page.wait_for_timeout(300)
             size = save(page, f"{app}-{version}-{variant + '-' if variant else ''}{name}")

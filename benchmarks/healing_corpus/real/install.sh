@@ -24,4 +24,7 @@ mk mk-9.6 "mkdocs-material==9.6.23" &
 mk sp-1.2 "sphinx-rtd-theme==1.2.2" "sphinx==6.2.1" &
 mk sp-2.0 "sphinx-rtd-theme==2.0.0" "sphinx==7.2.6" &
 mk sp-3.0 "sphinx-rtd-theme==3.0.2" "sphinx==8.1.3" &
+mk sw-0.5.2 "sqlite-web==0.5.2" "flask==2.3.3" "werkzeug==2.3.8" "peewee==3.16.3" "pygments==2.16.1" &
+mk sw-0.6.4 "sqlite-web==0.6.4" "flask==3.0.3" "werkzeug==3.0.6" "peewee==3.17.6" "pygments==2.18.0" &
+mk sw-0.8.2 "sqlite-web==0.8.2" "flask==3.1.3" "peewee==4.5.3" "pygments==2.21.0" &
 wait
