@@ -92,6 +92,27 @@ def test_look_alike_rows_the_step_does_not_name_are_left_to_the_ai(show, locator
                         ROW_DELETE, "delete_user_button", step="When I delete the second user")
 
 
+def city_rows(people, renamed=False):
+    """A users table with each user's city; a release renames the delete buttons' class."""
+    return "<table><tbody>" + "".join(
+        f'<tr><td>{name}</td><td>{city}</td>'
+        f'<td><button class="btn {"btn-remove" if renamed else "delete-user"}">Delete</button></td></tr>'
+        for name, city in people) + "</tbody></table>"
+
+
+PEOPLE = [("ana", "Madrid"), ("bob", "Madrid"), ("carl", "Paris"), ("dora", "Lima")]
+
+
+@pytest.mark.parametrize("step", [
+    'When I delete the user "bob"',
+    'When I delete the user "bob" of "Madrid"',  # ana's row shows "Madrid" too: not bob's
+], ids=["row-gone", "row-gone-other-quote-shown"])
+def test_the_remembered_rows_quote_shown_by_no_row_means_the_row_is_gone(show, locator_for, step):
+    after = city_rows([p for p in PEOPLE if p[0] != "bob"], renamed=True)
+    with pytest.raises(ElementNotFoundError):
+        learn_then_heal(show, locator_for, city_rows(PEOPLE), after, ROW_DELETE, "delete_user_button", step=step)
+
+
 @pytest.mark.parametrize("before, after, selector, name, action, expected", [
     ('<nav><a id="upload" class="btn" href="#u" aria-label="Upload">Upload</a></nav>',
      '<nav><jp-button id="upload-button" class="btn" aria-label="Upload" tabindex="0">Upload</jp-button></nav>',

@@ -118,15 +118,18 @@ def test_the_admin_page_element_is_found(page, name, selector, action, step, exp
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 
-@pytest.mark.parametrize("name, selector, step", [
+@pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
-    ("search_button", "input.button[type='submit'][value='Search']", "When I press Search"),
+    ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),
     # the quoted row is gone; the other rows' buttons are look-alikes
-    ("more_options_button", "button[aria-label=\"More options for 'Carla'\"]", 'When I open the options of "Carla"'),
-])
-def test_a_look_alike_of_a_removed_element_is_left_to_the_ai(page, name, selector, step):
+    ("more_options_button", "button[aria-label=\"More options for 'Carla'\"]", "click",
+     'When I open the options of "Carla"'),
+    # the quoted row is gone; its column's header still says what the cell was
+    ("last_login_cell", "//td[normalize-space()='Yesterday']", "text", 'Then "Carla" last logged in "Yesterday"'),
+], ids=["search-of-the-sidebar", "row-gone", "row-gone-column-header"])
+def test_a_look_alike_of_a_removed_element_is_left_to_the_ai(page, name, selector, action, step):
     with pytest.raises(ElementNotFoundError, match="found no replacement"):
-        locate(page, name, selector, "click", step, ADMIN, "UsersPage")
+        locate(page, name, selector, action, step, ADMIN, "UsersPage")
 
 
 @pytest.mark.parametrize("name, selector, step", [

@@ -67,7 +67,8 @@ class Scored:
 
 def ranked(remembered: Fingerprint, candidates: list[ScannedCandidate], step_text: str = "") -> list[Scored]:
     """The compatible candidates, one per group, best first."""
-    fitting = _picked_rows([c for c in candidates if compatible(remembered, c.fingerprint)], quoted_texts(step_text))
+    fitting = _picked_rows([c for c in candidates if compatible(remembered, c.fingerprint)], quoted_texts(step_text),
+                           remembered)
     best_of_group: dict[int, Scored] = {}
     for candidate in fitting:
         scored = Scored(similarity(remembered, candidate.fingerprint), candidate)
@@ -85,18 +86,35 @@ def decisive(kind: str, best: float, runner_up: float, threshold: float = CALIBR
     return best >= FLOORS[kind] + threshold - CALIBRATED_AT and best - runner_up >= LEADS[kind]
 
 
-def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str]) -> list[ScannedCandidate]:
-    """Leaves out the candidates in rows of a list where the step names other rows."""
+def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str],
+                 remembered: Fingerprint | None = None) -> list[ScannedCandidate]:
+    """Leaves out the candidates in rows of a list where the step names other rows. The quotes
+    the remembered element's own row showed are that row's: a row must show all of them, and
+    when none does, the row is gone and no candidate is left ("Farid Haddad" and "France":
+    Hugo's row from France is another); other quotes pick any row that shows one (the step names another row than the
+    one recorded). A quote of the element's own text ("Edit") names no row."""
     if not quotes:
         return candidates
+    own_row = [q for q in quotes if remembered is not None and remembered.row_text
+               and " ".join(q.lower().split()) != remembered.text.lower() and _names_row([q], remembered)]
     lists: dict[str, list[ScannedCandidate]] = {}
     for c in candidates:
         if c.fingerprint.row_text:
             lists.setdefault(_list_of(c.fingerprint), []).append(c)
+    if own_row:
+        own = {id(c) for members in lists.values() for c in members
+               if all(_names_row([q], c.fingerprint) for q in own_row)}
+        if lists and not own:
+            return []  # the remembered row is gone, and the element with it: its look-alikes are others
     left_out = set()
     for members in lists.values():
-        named = {id(c) for c in members if _names_row(quotes, c.fingerprint)}
-        if named and len(named) < len(members):
+        if own_row:
+            named = {id(c) for c in members} & own
+        else:
+            named = {id(c) for c in members if _names_row(quotes, c.fingerprint)}
+            if not named:
+                continue
+        if len(named) < len(members):
             left_out |= {id(c) for c in members} - named
     return [c for c in candidates if id(c) not in left_out]
 

@@ -62,6 +62,8 @@ _KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check
           "toggle": "click",
           "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
           "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
+# Actions whose step may quote the value typed or chosen rather than what the page shows.
+_VALUE_ACTIONS = {"fill", "select"}
 _ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
 _MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "success", "status",
                   "notification", "messages", "errorlist", "warning", "info", "callout"}
@@ -196,7 +198,10 @@ def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) 
                              request.key.rpartition(".")[0])
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
         into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
-        winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag)
+        ranking = rank(described, wanted)
+        if wanted.quote_gone and request.action not in _VALUE_ACTIONS:
+            return None  # what the step names the element or its row by is gone: so is the element
+        winner = clear_winner(ranking, floor, described, into_controls, wanted.tag)
         return _candidate(request, winner, containers, remembered) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
