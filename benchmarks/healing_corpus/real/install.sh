@@ -24,4 +24,7 @@ mk mk-9.6 "mkdocs-material==9.6.23" &
 mk sp-1.2 "sphinx-rtd-theme==1.2.2" "sphinx==6.2.1" &
 mk sp-2.0 "sphinx-rtd-theme==2.0.0" "sphinx==7.2.6" &
 mk sp-3.0 "sphinx-rtd-theme==3.0.2" "sphinx==8.1.3" &
+mk ru-2.1.0 "roundup==2.1.0" &
+mk ru-2.4.0 "roundup==2.4.0" &
+mk ru-2.6.0 "roundup==2.6.0" &
 wait
