@@ -43,6 +43,9 @@ GATHER = """() => {
     return sheets;
 }"""
 
+# Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
+ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
+
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
 # release -> path),
 # and an optional login (path, fields, submit selector)
@@ -134,6 +137,22 @@ APP_SPECS = {
             "export": "/orders/export/",
         },
         "pruned_pages": {"content": "/customers/content/"},
+    },
+    "roundup": {
+        "port": 48771,
+        "venv": "ru",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "roundup_demo.py"), str(port), str(work)],
+        "login": ("/demo/", {"input[name=__login_name]": "admin", "input[name=__login_password]": "demo-pass-123"},
+                  "input[type=submit][value=Login]"),
+        "pages": {
+            "issues": ISSUES,
+            "issue": "/demo/issue4",
+            "search": "/demo/issue?@template=search",
+            "users": "/demo/user",
+            "user": "/demo/user3",
+            "issue-new": "/demo/issue?@template=item",
+        },
+        "pruned_pages": {"issues": ISSUES, "users": "/demo/user"},
     },
 }
 

@@ -27,4 +27,7 @@ mk sp-3.0 "sphinx-rtd-theme==3.0.2" "sphinx==8.1.3" &
 mk sw-0.5.2 "sqlite-web==0.5.2" "flask==2.3.3" "werkzeug==2.3.8" "peewee==3.16.3" "pygments==2.16.1" &
 mk sw-0.6.4 "sqlite-web==0.6.4" "flask==3.0.3" "werkzeug==3.0.6" "peewee==3.17.6" "pygments==2.18.0" &
 mk sw-0.8.2 "sqlite-web==0.8.2" "flask==3.1.3" "peewee==4.5.3" "pygments==2.21.0" &
+mk ru-2.1.0 "roundup==2.1.0" &
+mk ru-2.4.0 "roundup==2.4.0" &
+mk ru-2.6.0 "roundup==2.6.0" &
 wait
