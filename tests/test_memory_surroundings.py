@@ -92,6 +92,18 @@ def test_look_alike_rows_the_step_does_not_name_are_left_to_the_ai(show, locator
                         ROW_DELETE, "delete_user_button", step="When I delete the second user")
 
 
+def test_rows_striped_only_by_parity_classes_compare_without_them(show, locator_for):
+    # Parity classes say only where a row is: read without them an ancestor had no classes left
+    # to compare, and the comparison failed on it.
+    rows = user_rows(["ana", "bob", "carl"]).replace('class="row1"', 'class="odd"').replace('class="row2"', 'class="even"')
+    renamed = user_rows(["ana", "bob", "carl"], renamed=True).replace('class="row1"', 'class="even"') \
+        .replace('class="row2"', 'class="odd"')
+    _, locator, found = learn_then_heal(show, locator_for, rows, renamed, ROW_DELETE, "delete_user_button",
+                                        step='When I delete the user "bob"')
+    assert found.evaluate("el => el.closest('tr').children[1].textContent") == "bob"
+    assert locator.last_resolution.source == MEMORY
+
+
 def city_rows(people, renamed=False):
     """A users table with each user's city; a release renames the delete buttons' class."""
     return "<table><tbody>" + "".join(
