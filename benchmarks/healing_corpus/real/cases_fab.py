@@ -52,7 +52,7 @@ CASES = [
          "a.dropdown-toggle[href='javascript:void(0)']:has(i.fa-cogs)", "click",
          "When I open the Security menu", "a.dropdown-toggle:has(i.fa-cogs)"),
     case("a", "contacts", "ContactListPage", "daniel_checkbox",
-         "//td[text()='Daniel Brooks']/preceding-sibling::td/input[@type='checkbox']", "check",
+         "//td[text()='Daniel Brooks']/preceding-sibling::td/input[@type='checkbox']", "click",
          'When I select the contact "Daniel Brooks"', after_page="pruned-contacts",
          notes='the contact is deleted; "Daniela Brooks" stays'),
     case("b", "contacts", "ContactListPage", "edit_daniel_button", "a[href='/contactmodelview/edit/5']", "click",
@@ -65,7 +65,7 @@ CASES = [
     case("b", "contacts", "ContactListPage", "show_carmen_button", "tr:has-text('Carmen Ruiz') a[href*='/show/']",
          "click", 'When I open the contact "Carmen Ruiz"', after_page="pruned-contacts",
          notes='the contact is deleted; "Carmen Ortiz" stays'),
-    case("c", "contacts", "ContactListPage", "carmen_ruiz_checkbox", "//input[@name='rowid' and @value='3']", "check",
+    case("c", "contacts", "ContactListPage", "carmen_ruiz_checkbox", "//input[@name='rowid' and @value='3']", "click",
          'When I select the contact "Carmen Ruiz"', after_page="pruned-contacts",
          notes='the contact is deleted; "Carmen Ortiz" (4) stays'),
 
@@ -110,7 +110,7 @@ CASES = [
          'When I open "Carmen Ruiz" from the group "Proveedores locales"', after_page="pruned-group-show",
          notes='the contact is deleted; "Carmen Ortiz" stays in the group'),
     case("b", "group-show", "GroupDetailPage", "select_carmen_ruiz",
-         "//tr[td[text()='Carmen Ruiz']]/td/input[@name='rowid']", "check",
+         "//tr[td[text()='Carmen Ruiz']]/td/input[@name='rowid']", "click",
          'When I select "Carmen Ruiz" in the group', after_page="pruned-group-show",
          notes='the contact is deleted; "Carmen Ortiz" stays in the group'),
 
