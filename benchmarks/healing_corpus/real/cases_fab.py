@@ -31,7 +31,7 @@ CASES = [
          notes="the delete icon went from fa-eraser to fa-trash"),
     case("c", "contacts", "ContactListPage", "delete_button",
          "tbody tr:nth-child(7) a.confirm > i.fa-eraser", "click",
-         'When I delete the contact "Elena Silva"', "tbody tr:nth-child(7) a.confirm"),
+         'When I delete the contact "Elena Silva"', "tbody tr:nth-child(7) a.confirm > i.fa-trash"),
     case("b", "contacts", "ContactListPage", "delete_farid_button",
          "a[onclick*=\"/contactmodelview/delete/8'\"]", "click",
          'When I delete the contact "Farid Haddad"', delete_by_id("contactmodelview", 8),
