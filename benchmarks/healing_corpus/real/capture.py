@@ -47,8 +47,8 @@ GATHER = """() => {
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
-# release -> path),
-# and an optional login (path, fields, submit selector)
+# release -> path), an optional login (path, fields, submit selector) and optional clicks (page
+# name -> selector clicked before saving, as a tester opens a folded panel or a tab first)
 APP_SPECS = {
     "flask-admin": {
         "port": 48765,
@@ -95,6 +95,26 @@ APP_SPECS = {
             "search": "/admin/pages/search/?q=news",
         },
         "pruned_pages": {"explorer": "/admin/pages/3/", "users": "/admin/users/"},
+    },
+    "fab": {
+        "port": 48770,
+        "venv": "fab",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "fab_demo.py"), str(port), str(work)],
+        "login": ("/login/", {"#username": "admin", "#password": "demo-pass-123"}, "[type=submit]"),
+        "pages": {
+            "contacts": "/contactmodelview/list/",
+            "contact-show": "/contactmodelview/show/4",
+            "contact-edit": "/contactmodelview/edit/7",
+            "contact-add": "/contactmodelview/add",
+            "contacts-search": "/contactmodelview/list/?_flt_0_city=Madrid",
+            "groups": "/groupmodelview/list/",
+            "group-show": "/groupmodelview/show/4",
+        },
+        "pruned_pages": {"contacts": "/contactmodelview/list/", "groups": "/groupmodelview/list/",
+                         "contacts-search": "/contactmodelview/list/?_flt_0_city=Madrid",
+                         "group-show": "/groupmodelview/show/4"},
+        "clicks": {"contacts-search": "a.accordion-toggle[href='#accordion1_href']",
+                   "group-show": "a[href='#ContactModelView']"},
     },
     "sphinx-rtd-theme": {
         "port": 48769,
@@ -211,6 +231,9 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
         for name, path in pages.items():
             page.goto(base + (path(version) if callable(path) else path))
             page.wait_for_load_state("networkidle")
+            if name in spec.get("clicks", {}):
+                page.click(spec["clicks"][name])
+                page.wait_for_timeout(700)  # the panel's or tab's transition
             page.wait_for_timeout(300)
             size = save(page, f"{app}-{version}-{variant + '-' if variant else ''}{name}")
             print(f"{app} {version} {name}: {size} chars")

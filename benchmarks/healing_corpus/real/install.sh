@@ -21,6 +21,11 @@ mk wt-7.4 "wagtail==7.4.4" &
 mk mk-8.5 "mkdocs-material==8.5.11" "mkdocs==1.4.3" &
 mk mk-9.1 "mkdocs-material==9.1.21" "mkdocs==1.5.3" &
 mk mk-9.6 "mkdocs-material==9.6.23" &
+mk fab-3.0.1 "flask-appbuilder==3.0.1" "flask==1.1.4" "werkzeug==1.0.1" "jinja2==2.11.3" "markupsafe==2.0.1" \
+    "itsdangerous==1.1.0" "flask-sqlalchemy==2.4.4" "sqlalchemy==1.3.24" "wtforms==2.3.3" "flask-wtf==0.14.3" "email-validator==1.3.1" &
+mk fab-3.4.5 "flask-appbuilder==3.4.5" "flask==1.1.4" "werkzeug==1.0.1" "jinja2==2.11.3" "markupsafe==2.0.1" \
+    "itsdangerous==1.1.0" "flask-sqlalchemy==2.5.1" "sqlalchemy==1.3.24" "wtforms==2.3.3" "flask-wtf==0.14.3" "email-validator==1.3.1" &
+mk fab-5.3.1 "flask-appbuilder==5.3.1" &
 mk sp-1.2 "sphinx-rtd-theme==1.2.2" "sphinx==6.2.1" &
 mk sp-2.0 "sphinx-rtd-theme==2.0.0" "sphinx==7.2.6" &
 mk sp-3.0 "sphinx-rtd-theme==3.0.2" "sphinx==8.1.3" &
