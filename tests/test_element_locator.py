@@ -96,6 +96,15 @@ def test_working_selectors_and_visibility_checks_never_ask_the_healer(page, page
     assert healer.calls == []
 
 
+@pytest.mark.parametrize("name", ["working", "login.button"], ids=["found", "broken"])
+def test_an_unknown_action_is_named_whether_or_not_a_heal_would_need_it(page, page_objects, name):
+    page.set_content(PAGE)
+    healer = StandInHealer("#signin")
+    with pytest.raises(ValueError, match="Unknown action 'check'.*one of click, fill, select, text, wait_for"):
+        locator_for(page, page_objects, healer).locate(name, "check")
+    assert healer.calls == []
+
+
 def test_open_goes_to_the_page_url_under_base_url(page, page_objects, tmp_path):
     (tmp_path / "login.html").write_text("<title>Acceso</title>", encoding="utf-8")
     locator = ElementLocator(page, page_objects, base_url=tmp_path.as_uri())

@@ -154,6 +154,8 @@ class ElementLocator:
 
     def locate(self, name: str, action: str):
         """A locator for the element that is attached to the page, healing its selector if needed."""
+        if action not in _ACTION_PHRASES:  # said now, not only once a heal needs the action
+            raise ValueError(f"Unknown action {action!r} for '{name}': one of {', '.join(_ACTION_PHRASES)}")
         page_name, element, original = self.page_objects.resolve(name)
         key = f"{page_name}.{element}"
         resolution = self.last_resolution = Resolution(key, action, original, source=None)
