@@ -16,9 +16,9 @@ cold: the locator has no element memory; only the after page is seen.
 warm: the locator first finds the element on the before page, so the element memory holds its
 fingerprint, then the after page breaks the selector.
 A heal is correct when the selector it gives resolves to the element marked data-heal-target in
-the after page (in the real corpus the mark holds the ids of the cases whose target it is, as
-pages are shared); every mark is removed (and the element kept by reference) before the page is
-healed. The development half is for tuning; the held-out half is only measured.
+the after page, for a click also inside it or to the one control that wraps it (in the real
+corpus the mark holds the ids of the cases whose target it is, as pages are shared); every mark
+is removed (and the element kept by reference) before the page is healed. The development half is for tuning; the held-out half is only measured.
 """
 
 import argparse
@@ -46,7 +46,19 @@ STRIP_MARK = """mark => {
     return !!target;
 }"""
 CLEAR_MARKS = "() => document.querySelectorAll('[data-heal-target]').forEach(e => e.removeAttribute('data-heal-target'))"
-IS_TARGET = "element => element === window.__healTarget"
+# A heal is right when it resolves to the marked element; for a click also when it resolves inside
+# it (an icon inside the marked link) or to the control that wraps it and nothing else that can
+# be clicked (the link around a marked icon): the click lands on the same control.
+SAME_CONTROL = "same control, not the mark itself: "
+IS_TARGET = """([element, action]) => {
+    const target = window.__healTarget;
+    if (element === target) return true;
+    if (action !== 'click' || !target) return false;
+    if (target.contains(element)) return true;
+    const controls = 'a[href], button, input, select, textarea, summary, [role=button], [role=link], [onclick]';
+    return element.contains(target)
+        && [...element.querySelectorAll(controls)].every(inner => inner === target || inner.contains(target));
+}"""
 
 
 class ProviderClock:
@@ -188,9 +200,11 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float,
             elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
             return ("missed" if case["exists"] else "gave-up"), elapsed, str(error)
         elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
-        right = case["exists"] and found.first.evaluate(IS_TARGET)
+        right = case["exists"] and found.first.evaluate(f"element => ({IS_TARGET})([element, {json.dumps(case['action'])}])")
         resolution = getattr(locator, "last_resolution", None)
         how = f"{getattr(resolution, 'source', '?')}: {getattr(resolution, 'selector', '?')}"
+        if right and not found.first.evaluate("element => element === window.__healTarget"):
+            how = f"{SAME_CONTROL}{how}"
         return ("healed" if right else "wrong"), elapsed, how
     finally:
         context.close()
@@ -255,6 +269,8 @@ def main() -> int:
                         help="unseen: the hand-written cases of unseen.py, only ever measured (as --corpus unseen); "
                              "the unseen corpus has no halves and runs unless one half is asked for")
     parser.add_argument("--mode", choices=["cold", "warm", "both"], default="both")
+    parser.add_argument("--app", action="append", default=[],
+                        help="the real corpus' cases of this app only (repeatable: flask-admin, drf, wagtail, ...)")
     parser.add_argument("--check", action="store_true", help="check the corpora instead of healing them")
     parser.add_argument("--verbose", action="store_true", help="print every case that was not right")
     args = parser.parse_args()
@@ -285,6 +301,8 @@ def main() -> int:
             clock = ProviderClock()
             for corpus, half in runs:
                 cases = load_cases(half, corpus)
+                if args.app and corpus == "real":
+                    cases = [case for case in cases if case["app"] in args.app]
                 for mode in modes:
                     results = []
                     for case in cases:
@@ -304,6 +322,11 @@ def main() -> int:
                 kind = "removed" if not case["exists"] else "exists"
                 print(f"  {corpus} {half} {mode} {case['id']} ({kind}) {case['failed_selector']!r} "
                       f"step {case['step']!r} -> {how}")
+            alike = [(corpus, half, mode, r) for corpus, half, mode, results, _ in rows for r in results
+                     if r[1] == "healed" and r[3].startswith(SAME_CONTROL)]
+            print(f"\nclicks healed to the marked control's wrapper or inner element (counted right): {len(alike)}")
+            for corpus, half, mode, (case, _, _, how) in alike:
+                print(f"  {corpus} {half} {mode} {case['id']} -> {how.removeprefix(SAME_CONTROL)}")
         finally:
             browser.close()
     return 0

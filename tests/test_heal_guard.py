@@ -244,3 +244,28 @@ def test_the_step_quoting_a_retitled_element_outweighs_its_lost_resemblance(page
     found = refusal("text", "page_title", "h1#header-title", fingerprint_of(page.locator(tag)), remembered,
                     step_text=step)
     assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("name, healed, refused", [
+    ("first_row_delete", "tr:first-child a", False),        # a place among the rows, which no row shows
+    ("primera_fila_borrar", "tr:first-child a", False),
+    ("first_name_input", "#last-name", True),               # alone, first names the field
+], ids=["first-row", "spanish-first-row", "first-name"])
+def test_an_ordinal_beside_a_row_word_is_a_place_not_a_word_to_show(page, name, healed, refused):
+    page.set_content('<table><tr><td><a id="btn-delete-/contacts/delete/7" class="btn">Delete</a></td></tr>'
+                     '<tr><td><a id="btn-delete-/contacts/delete/9" class="btn">Delete</a></td></tr></table>'
+                     '<label for="last-name">Last name</label><input id="last-name" name="last_name">')
+    action = "fill" if name.endswith("input") else "click"
+    found = refusal(action, name, "(//a[contains(@onclick,'execute_single_delete')])[1]",
+                    fingerprint_of(page.locator(healed)))
+    assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("failed, refused", [
+    ("div#searchbox input[name='@search_text']", False),  # the page's own name said text
+    ("div#searchbox input.quick", True),
+], ids=["quoted-value-says-text", "nothing-says-text"])
+def test_a_word_in_a_quoted_value_of_the_failed_selector_is_no_syntax(page, failed, refused):
+    page.set_content('<form><input id="search-text" name="@search_text" type="search"></form>')
+    found = refusal("fill", "quick_search_box", failed, fingerprint_of(page.locator("input")))
+    assert (found is not None) is refused, found

@@ -21,8 +21,8 @@ from rapidfuzz import fuzz
 
 from ..element_memory.fingerprint import Fingerprint
 from ..element_memory.similarity import similarity
-from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, SELECTOR_NOISE, SOFT_WORDS,
-                         SYNONYMS, fold, quoted_texts)
+from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, POSITION_WORDS, ROW_WORDS,
+                                 SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold, quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
 
@@ -32,6 +32,7 @@ _CONTAINER_ROLES = {"toolbar", "menubar", "tablist", "navigation", "form", "grid
                     "region", "list", "listbox", "banner", "dialog"}
 _SELECT_ROLES = {"listbox", "combobox"}
 
+_QUOTED_VALUE = re.compile(r"(\"|')(.*?)\1")
 _SELECTOR_SYNTAX = re.compile(r"\[\s*@?[\w-]+\s*[~|^$*]?=|@[\w-]+\s*=|:[\w-]+|>>\s*nth=\d+")
 _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
 _SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
@@ -113,8 +114,17 @@ class Words:
 def wanted_words(element_name: str, failed_selector: str, page_name: str = "") -> Words:
     """What sets the wanted element apart: its page-object name and the selector that failed."""
     selector = _SELECTOR_SYNTAX.sub(" ", failed_selector)
-    from_selector = [w for w in _words(selector) if w not in SELECTOR_NOISE]
+    # Syntax words (text, div, contains) are noise outside quotes; a quoted value is the page's own
+    # name for the element, whatever its words ("@search_text" says text).
+    outside = _SELECTOR_SYNTAX.sub(" ", _QUOTED_VALUE.sub(" ", failed_selector))
+    quoted_values = " ".join(match.group(2) for match in _QUOTED_VALUE.finditer(failed_selector))
+    from_selector = list(dict.fromkeys([w for w in _words(outside) if w not in SELECTOR_NOISE]
+                                       + _words(quoted_values)))
     subject = set(_words(page_name)) - {"page"}
+    # first/last beside a row word (first_row_delete) is a place among look-alikes, which the
+    # sources judge; the element never shows it. Alone it may name the element (first_name).
+    raw = set(re.findall(r"[a-z]+", fold(element_name)))
+    subject |= set(POSITION_WORDS) if raw & ROW_WORDS else set()
     named = [w for w in _words(element_name) if w not in subject] or _words(element_name)
     attested = {w for w in named if any(_same(w, found) for found in from_selector)}
     spelled_out = {NUMBER_WORDS[w] for w in re.findall(r"[a-z]+", fold(element_name)) if w in NUMBER_WORDS}

@@ -30,7 +30,8 @@ from ..shared.healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
 from ..providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
                                      failed_value, match_any, selector_values)
-from ..shared.vocabulary import NOISE_WORDS, NUMBER_WORDS, SOFT_WORDS, fold, quoted_texts, word_match, words
+from ..shared.vocabulary import (NOISE_WORDS, NUMBER_WORDS, POSITION_WORDS, ROW_WORDS, SOFT_WORDS, fold, quoted_texts,
+                                 word_match, words)
 
 FLOOR = 3.5  # the least score a winner needs
 ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it
@@ -42,7 +43,6 @@ _FILTER = {"filter", "filters", "filtro", "filtros", "facet", "facets"}
 _BREADCRUMB = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
 _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash", "toast", "notification",
             "indicator", "badge", "status", "aviso"}
-_ROW = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
 _COLUMN = {"column", "columns", "col", "columna", "columnas"}
 _PERMALINK = {"permalink", "anchor", "headerlink", "ancla"}
@@ -54,8 +54,6 @@ _ACTIVE_MARKS = {"active", "current", "selected", "is-active", "on"}
 # any link); the vocabulary's canonical words.
 _DOING_WORDS = {"login", "logout", "search", "submit", "save", "cancel", "delete", "edit", "add", "close",
                 "next", "back", "confirm", "buy", "register", "forgot", "upload", "download", "filter"}
-_POSITIONS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
-              "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
 # A toggle may be a switch or a button that opens a panel: either is clicked.
 _KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check",
           "link": "link", "lnk": "link", "enlace": "link", "button": "click", "btn": "click", "boton": "click",
@@ -129,7 +127,7 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     kinds = {_KINDS[w] for w in raw if w in _KINDS}
     control = bool(kinds) or action in _ACTION_KINDS
     raw = [NUMBER_WORDS.get(w, w) for w in raw]
-    roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", _ROW),
+    roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", ROW_WORDS),
                                       ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN),
                                       ("permalink", _PERMALINK)) if marks & set(raw)}
     if not control and _DESCRIPTION & set(raw):
@@ -138,7 +136,8 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
         roles.add("heading")
     if not control and _MESSAGE & set(raw):
         roles.add("message")
-    role_marks = (_FILTER | _BREADCRUMB | _ROW | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(_POSITIONS) | set(_KINDS)
+    role_marks = (_FILTER | _BREADCRUMB | ROW_WORDS | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(POSITION_WORDS)
+                  | set(_KINDS)
                   | (_DESCRIPTION if "description" in roles else set())
                   | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
     kept = " ".join(w for w in raw if w not in role_marks)
@@ -155,7 +154,7 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     from_selector = [w for w in dict.fromkeys(words(" ".join(values))) if w not in identity and not w.isdigit()]
     # "last" in last_login_column is the column's own text when the step or selector shows it.
     written = set(re.findall(r"[a-z]+", fold(" ".join(quoted_texts(step_text) + values))))
-    position = next((_POSITIONS[w] for w in raw if w in _POSITIONS and w not in written), None)
+    position = next((POSITION_WORDS[w] for w in raw if w in POSITION_WORDS and w not in written), None)
     places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
                   failed_value(_last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],

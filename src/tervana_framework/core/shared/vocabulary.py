@@ -119,6 +119,11 @@ NEUTRAL_WORDS = {
 NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", "six": "6", "seven": "7",
                 "eight": "8", "nine": "9", "ten": "10", "uno": "1", "dos": "2", "tres": "3", "cuatro": "4",
                 "cinco": "5", "seis": "6", "siete": "7", "ocho": "8", "nueve": "9", "diez": "10"}
+# Words of a page-object name that say the element is one of repeating rows or cards, and where
+# among them it is (first_row_checkbox): a place in the list, not a word the element shows.
+ROW_WORDS = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
+POSITION_WORDS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
+              "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
 # Words naming a numbered part of one thing (address line 2, step 3): a number after them,
 # even written apart, tells siblings apart. After any other word (user-row-7, delete-9,
 # form-0-name) a separated number is a list index or a generated id.
