@@ -269,3 +269,14 @@ def test_a_word_in_a_quoted_value_of_the_failed_selector_is_no_syntax(page, fail
     page.set_content('<form><input id="search-text" name="@search_text" type="search"></form>')
     found = refusal("fill", "quick_search_box", failed, fingerprint_of(page.locator("input")))
     assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("kept_id, refused", [("table-search", False), ("ember1234", True)],
+                         ids=["own-id-kept", "generated-id"])
+def test_the_remembered_field_keeping_its_own_id_is_not_contradicted_by_new_words(page, kept_id, refused):
+    page.set_content(f'<aside id="sidebar"><input id="{kept_id}" placeholder="Filter tables"></aside>')
+    remembered = fingerprint_of(page.locator("input"))
+    page.set_content(f'<nav><input id="{kept_id}" class="form-control" placeholder="table name..."></nav>')
+    found = refusal("fill", "table_filter_box", f"div.container > .row > #sidebar > #{kept_id}",
+                    fingerprint_of(page.locator("input")), remembered)
+    assert (found is not None) is refused, found

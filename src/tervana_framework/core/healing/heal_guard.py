@@ -21,6 +21,7 @@ from rapidfuzz import fuzz
 
 from ..element_memory.fingerprint import Fingerprint
 from ..element_memory.similarity import similarity
+from ..providers.local.scoring import GENERATED_ID
 from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, POSITION_WORDS, ROW_WORDS,
                                  SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold, quoted_texts)
 
@@ -54,8 +55,11 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     # The step naming it word for word also outweighs a resemblance lost to a reworded text and
     # new classes, while it keeps its tag: "Welcome to the Library" that became "Library".
     named_by_step = quoted and remembered is not None and remembered.tag == live.tag
+    # The remembered element keeping its own id is itself, reworded: ids tell siblings apart (a
+    # generated id does not: another render may give it to another element).
+    itself = remembered is not None and _same_own_id(remembered, live) and not GENERATED_ID.match(live.id)
     return (_unfit(action, live)
-            or (None if quoted else _contradiction(wanted, live, remembered))
+            or (None if quoted or itself else _contradiction(wanted, live, remembered))
             or (None if named_by_step else _unlike(remembered, live, floor)))
 
 
