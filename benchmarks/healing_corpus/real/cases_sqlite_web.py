@@ -99,7 +99,7 @@ CASES = [
          "//small[text()='Use Shift + Up/Down to navigate recently-executed queries']", "text",
          "Then the editor explains how to recall recent queries", "#query-form small.form-text"),
     # the insert-row form (/products/insert/) and the edit form of "Carla Mendez" (/customers/update/3/)
-    case("b", "insert", "InsertRowPage", "include_all_columns", "h3 > input#toggle-checkboxes", "check",
+    case("b", "insert", "InsertRowPage", "include_all_columns", "h3 > input#toggle-checkboxes", "click",
          "When I include all columns of the new product", "#toggle-checkboxes"),
     case("c", "insert", "InsertRowPage", "form_title", "div[style='margin-top: 20px;'] > h3", "text",
          'Then the form title is "Insert row into products"', "#content h3"),
