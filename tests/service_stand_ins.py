@@ -3,6 +3,7 @@ keeps every request, and for each service just enough of its API to talk to its 
 
 import json
 import threading
+import time
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from typing import Callable
@@ -80,6 +81,14 @@ class StandIn:
     @property
     def url(self) -> str:
         return f"http://127.0.0.1:{self._server.server_address[1]}"
+
+    def requests_seen(self, at_least: int, within_s: float = 5.0) -> list[Seen]:
+        """The requests once at least `at_least` were read, or when `within_s` ran out: on a loaded
+        machine the server's thread may read a request after a client that timed out gave up."""
+        deadline = time.monotonic() + within_s
+        while len(self.requests) < at_least and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return self.requests
 
     def script(self, *replies: Scripted) -> None:
         self._script = list(replies)

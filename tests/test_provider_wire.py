@@ -180,7 +180,7 @@ def test_a_slow_service_is_cut_off_by_the_time_out(service, use, stand_in, heal,
 
     assert heal("#pay") is None
 
-    assert len(stand_in.requests) == 1  # no time left for another try
+    assert len(stand_in.requests_seen(1)) == 1  # no time left for another try
     (error,) = manager_errors(logs)
     assert error.startswith(f"{MANAGER_ERROR}{service.provider}: ")
     assert error.endswith("(AI_TIMEOUT_S=0.3 used up)")
