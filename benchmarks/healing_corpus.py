@@ -18,7 +18,8 @@ fingerprint, then the after page breaks the selector.
 A heal is correct when the selector it gives resolves to the element marked data-heal-target in
 the after page, for a click also inside it or to the one control that wraps it (in the real
 corpus the mark holds the ids of the cases whose target it is, as pages are shared); every mark
-is removed (and the element kept by reference) before the page is healed. The development half is for tuning; the held-out half is only measured.
+is removed (and the element kept by reference) before the page is healed. The development half
+is for tuning; the held-out half is only measured.
 """
 
 import argparse
@@ -49,15 +50,17 @@ CLEAR_MARKS = "() => document.querySelectorAll('[data-heal-target]').forEach(e =
 # A heal is right when it resolves to the marked element; for a click also when it resolves inside
 # it (an icon inside the marked link) or to the control that wraps it and nothing else that can
 # be clicked (the link around a marked icon): the click lands on the same control.
+# "mark", "control" (the same control, not the mark itself) or "" (another element).
 SAME_CONTROL = "same control, not the mark itself: "
-IS_TARGET = """([element, action]) => {
+IS_TARGET = """(element, action) => {
     const target = window.__healTarget;
-    if (element === target) return true;
-    if (action !== 'click' || !target) return false;
-    if (target.contains(element)) return true;
+    if (element === target) return 'mark';
+    if (action !== 'click' || !target) return '';
+    if (target.contains(element)) return 'control';
     const controls = 'a[href], button, input, select, textarea, summary, [role=button], [role=link], [onclick]';
-    return element.contains(target)
+    const wraps = element.contains(target)
         && [...element.querySelectorAll(controls)].every(inner => inner === target || inner.contains(target));
+    return wraps ? 'control' : '';
 }"""
 
 
@@ -200,12 +203,12 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float,
             elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
             return ("missed" if case["exists"] else "gave-up"), elapsed, str(error)
         elapsed = time.perf_counter() - started - TIMEOUT_MS / 1000
-        right = case["exists"] and found.first.evaluate(f"element => ({IS_TARGET})([element, {json.dumps(case['action'])}])")
+        verdict = found.first.evaluate(IS_TARGET, case["action"]) if case["exists"] else ""
         resolution = getattr(locator, "last_resolution", None)
         how = f"{getattr(resolution, 'source', '?')}: {getattr(resolution, 'selector', '?')}"
-        if right and not found.first.evaluate("element => element === window.__healTarget"):
+        if verdict == "control":
             how = f"{SAME_CONTROL}{how}"
-        return ("healed" if right else "wrong"), elapsed, how
+        return ("healed" if verdict else "wrong"), elapsed, how
     finally:
         context.close()
 

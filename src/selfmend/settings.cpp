@@ -102,13 +102,13 @@ bool clear_attribute(const State& s, PyObject* self, Name attribute) {
 }  // namespace
 
 int add_environment_defaults(PyObject* module) {
-    const State* s = static_cast<const State*>(PyModule_GetState(module));
+    const State& s = common::state_of_module<State>(module);
     Ref defaults = Ref::steal(PyDict_New());
-    if (s == nullptr || !defaults) {
+    if (!defaults) {
         return -1;
     }
     for (const Setting& setting : settings) {
-        if (PyDict_SetItem(defaults.get(), (*s)[setting.variable], (*s)[setting.default_text]) < 0) {
+        if (PyDict_SetItem(defaults.get(), s[setting.variable], s[setting.default_text]) < 0) {
             return -1;
         }
     }

@@ -87,16 +87,17 @@ def decisive(kind: str, best: float, runner_up: float, threshold: float = CALIBR
 
 
 def _picked_rows(candidates: list[ScannedCandidate], quotes: list[str],
-                 remembered: Fingerprint | None = None) -> list[ScannedCandidate]:
+                 remembered: Fingerprint) -> list[ScannedCandidate]:
     """Leaves out the candidates in rows of a list where the step names other rows. The quotes
     the remembered element's own row showed are that row's: a row must show all of them, and
     when none does, the row is gone and no candidate is left ("Farid Haddad" and "France":
-    Hugo's row from France is another); other quotes pick any row that shows one (the step names another row than the
-    one recorded). A quote of the element's own text ("Edit") names no row."""
+    Hugo's row from France is another). Other quotes pick any row that shows one (the step
+    names another row than the one recorded). A quote of the element's own text ("Edit")
+    names no row."""
     if not quotes:
         return candidates
-    own_row = [q for q in quotes if remembered is not None and remembered.row_text
-               and " ".join(q.lower().split()) != remembered.text.lower() and _names_row([q], remembered)]
+    own_row = [q for q in quotes if remembered.row_text and " ".join(q.lower().split()) != remembered.text.lower()
+               and _names_row([q], remembered)]
     lists: dict[str, list[ScannedCandidate]] = {}
     for c in candidates:
         if c.fingerprint.row_text:

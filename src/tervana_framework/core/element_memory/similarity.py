@@ -199,8 +199,9 @@ def _ancestor(p: Ancestor, q: Ancestor) -> float:
     total, count = float(p.tag == q.tag) + float(p.index == q.index), 2
     if p.id or q.id:
         total, count = total + float(p.id == q.id), count + 1
-    # Classes the plain reading drops (state and layout ones) leave nothing to compare.
-    classes = _jaccard(_plain_classes(p.classes), _plain_classes(q.classes))
-    if classes is not None:
-        total, count = total + classes, count + 1
+    if p.classes or q.classes:
+        # Classes the plain reading drops (parities, positions) may leave nothing to compare.
+        classes = _jaccard(_plain_classes(p.classes), _plain_classes(q.classes))
+        if classes is not None:
+            total, count = total + classes, count + 1
     return total / count

@@ -127,11 +127,11 @@ def wanted_words(element_name: str, failed_selector: str, page_name: str = "") -
     subject = set(_words(page_name)) - {"page"}
     # first/last beside a row word (first_row_delete) is a place among look-alikes, which the
     # sources judge; the element never shows it. Alone it may name the element (first_name).
-    raw = set(re.findall(r"[a-z]+", fold(element_name)))
-    subject |= set(POSITION_WORDS) if raw & ROW_WORDS else set()
+    raw = re.findall(r"[a-z]+", fold(element_name))
+    subject |= set(POSITION_WORDS) if ROW_WORDS.intersection(raw) else set()
     named = [w for w in _words(element_name) if w not in subject] or _words(element_name)
     attested = {w for w in named if any(_same(w, found) for found in from_selector)}
-    spelled_out = {NUMBER_WORDS[w] for w in re.findall(r"[a-z]+", fold(element_name)) if w in NUMBER_WORDS}
+    spelled_out = {NUMBER_WORDS[w] for w in raw if w in NUMBER_WORDS}
     numbers = _numbers(element_name) | spelled_out | _selector_numbers(failed_selector)
     return Words(named or from_selector, from_selector, numbers,
                  attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
@@ -226,11 +226,10 @@ def _same_own_target(remembered: Fingerprint, live: Fingerprint) -> bool:
 
 
 def _link_path(href: str | None) -> str:
-    """The path of a link's target, without scheme, host and query: what the link opens."""
+    """The path of a link's target, without scheme, host, query and fragment: what the link
+    opens ("" for "#..." and for a script)."""
     target = (href or "").strip()
-    if not target or target.startswith("#") or target.lower().startswith("javascript:"):
-        return ""
-    return urlsplit(target).path
+    return "" if target.lower().startswith("javascript:") else urlsplit(target).path
 
 
 def _named_and_shown(f: Fingerprint) -> tuple[list[str], list[str]]:

@@ -113,6 +113,7 @@ class Wanted:
     named_place: bool = False               # the page-object name itself says sidebar, toc, nav ...
     quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
     quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
+    quotes_shown: bool = True               # the step quotes what the page shows, not a value typed or chosen
 
 
 @dataclass
@@ -159,7 +160,8 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
                   failed_value(_last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
                   failed_attributes(_last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
-                  _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text))
+                  _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text),
+                  quotes_shown=action not in _VALUE_ACTIONS)
 
 
 def _last_step(selector: str) -> str:
@@ -197,10 +199,7 @@ def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) 
                              request.key.rpartition(".")[0])
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
         into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
-        ranking = rank(described, wanted)
-        if wanted.quote_gone and request.action not in _VALUE_ACTIONS:
-            return None  # what the step names the element or its row by is gone: so is the element
-        winner = clear_winner(ranking, floor, described, into_controls, wanted.tag)
+        winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag)
         return _candidate(request, winner, containers, remembered) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
@@ -216,6 +215,8 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
         wanted.words = kept
     shown |= {w for c in described for w in _words(c["item"])}
     wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
+    if wanted.quote_gone and wanted.quotes_shown:
+        return []  # what the step names the element or its row by is gone: so is the element
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
     families = _family_ranks(described)

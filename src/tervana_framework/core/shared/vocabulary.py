@@ -123,7 +123,7 @@ NUMBER_WORDS = {"one": "1", "two": "2", "three": "3", "four": "4", "five": "5", 
 # among them it is (first_row_checkbox): a place in the list, not a word the element shows.
 ROW_WORDS = {"row", "fila", "card", "tarjeta", "entry", "record", "registro"}
 POSITION_WORDS = {"first": 0, "primer": 0, "primero": 0, "primera": 0, "second": 1, "segundo": 1, "segunda": 1,
-              "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
+                  "third": 2, "tercer": 2, "tercero": 2, "tercera": 2, "last": -1, "ultimo": -1, "ultima": -1}
 # Words naming a numbered part of one thing (address line 2, step 3): a number after them,
 # even written apart, tells siblings apart. After any other word (user-row-7, delete-9,
 # form-0-name) a separated number is a list index or a generated id.
