@@ -118,6 +118,34 @@ def test_the_admin_page_element_is_found(page, name, selector, action, step, exp
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 
+
+# An edit form in a shown tab pane, whose group chooser is a scripted widget drawn after the
+# <select> it hides; the form's label still names the hidden select.
+CHOOSER = """<style>.hidden-accessible { position: absolute; width: 1px; height: 1px; overflow: hidden;
+  clip: rect(0 0 0 0) }</style>
+<div class="tab-pane active"><form><table><tbody>
+  <tr><td><label for="name">Name</label></td><td><input id="name" name="name" value="Ana"></td></tr>
+  <tr><td><label for="contact_group">Group</label></td>
+    <td><select id="contact_group" class="hidden-accessible" aria-hidden="true" tabindex="-1">
+        <option>Customers</option><option selected>Colleagues</option></select><span class="chooser">
+      <span class="selection"><span class="chooser-selection" role="combobox" tabindex="0"
+        aria-labelledby="chooser-contact_group-value"><span class="chooser-value" id="chooser-contact_group-value"
+          role="textbox" aria-readonly="true" title="Colleagues">Colleagues</span></span></span></span></td></tr>
+</tbody></table></form></div>
+"""
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    ("group_select", "#s2id_contact_group a.select2-choice", "click", "When I open the group chooser",
+     "[role=combobox]"),
+    ("selected_group", "#select2-chosen-1", "text", 'Then the selected group is "Colleagues"', ".chooser-value"),
+], ids=["chooser-opened", "chosen-value"])
+def test_a_widget_standing_in_for_a_hidden_select_is_named_by_its_label(page, name, selector, action, step,
+                                                                        expected):
+    locator, healer, found = locate(page, name, selector, action, step, CHOOSER, "ContactEditPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

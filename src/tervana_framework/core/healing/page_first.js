@@ -102,6 +102,20 @@ const pageFirst = (() => {
     return cap(words.filter(Boolean).join(' '), 400);
   };
 
+  // A scripted widget drawn in place of a native control it hides (a searchable select after its
+  // hidden <select>) is labelled by that control's label, which the page still points at the
+  // hidden one: the labels of the hidden control just before the widget or an ancestor of it.
+  const STAND_IN_DEPTH = 3;
+  const standsFor = (el) => {
+    for (let node = el, depth = 0; node && node !== document.body && depth <= STAND_IN_DEPTH;
+         depth++, node = node.parentElement) {
+      const before = node.previousElementSibling;
+      if (before && /^(SELECT|INPUT|TEXTAREA)$/.test(before.tagName) && before.labels && !visible(before))
+        return Array.from(before.labels);
+    }
+    return [];
+  };
+
   // containers: for a text to read, the blocks that hold texts (a list, a bar, a panel) too.
   const candidates = (containers) => {
     const found = [];
@@ -128,6 +142,7 @@ const pageFirst = (() => {
       const t = document.getElementById(id);
       if (t) labels.push(t.innerText);
     }
+    for (const l of standsFor(el)) labels.push(l.innerText);
     const buttonLike = tag === 'button' || (tag === 'input' && ['button', 'submit', 'reset'].includes(attr(el, 'type')));
     return {
       tag, kind: kindOf(el), heading: headingLevel(el), role: attr(el, 'role').toLowerCase(),
@@ -141,6 +156,9 @@ const pageFirst = (() => {
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
       block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
+      // The value a chooser shows is its selected one.
+      parent_marks: el.parentElement ? cap(attr(el.parentElement, 'id') + ' ' + attr(el.parentElement, 'class'), 200) : '',
+      chosen: !!(el.parentElement && el.parentElement.closest('[role=combobox]')),
       current: !!attr(el, 'aria-current') && attr(el, 'aria-current') !== 'false' || attr(el, 'aria-selected') === 'true',
     };
   };

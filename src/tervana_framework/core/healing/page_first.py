@@ -149,6 +149,8 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     allowed = _ACTION_KINDS.get(action)
     if "check" in kinds:
         allowed = {"check"}
+    elif action == "click" and "select" in kinds:
+        allowed = allowed | {"select"}  # group_select clicked: the chooser is opened
     elif allowed is None and kinds:
         allowed = kinds | ({"click"} if "link" in kinds else set())
     values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
@@ -343,7 +345,9 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
             fit = _ROLE_FIT if paragraph or marks & _DESCRIPTION else 0.0
         elif role == "active":
-            fit = _ROLE_FIT if candidate["current"] or marks & _ACTIVE_MARKS else 0.0
+            # marked on itself or its item (li.active > a); a shown tab pane is "active" for all it holds
+            near = set(_plain_words(candidate["classes"] + " " + candidate["id"] + " " + candidate["parent_marks"]))
+            fit = _ROLE_FIT if candidate["current"] or candidate["chosen"] or near & _ACTIVE_MARKS else 0.0
         elif role == "message":
             fit = _ROLE_FIT if candidate["role"] in _MESSAGE_ROLES or marks & _MESSAGE_MARKS else 0.0
         else:  # row
