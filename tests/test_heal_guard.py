@@ -280,3 +280,15 @@ def test_the_remembered_field_keeping_its_own_id_is_not_contradicted_by_new_word
     found = refusal("fill", "table_filter_box", f"div.container > .row > #sidebar > #{kept_id}",
                     fingerprint_of(page.locator("input")), remembered)
     assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("failed, kept_id, refused", [
+    ("div.container > .row > #sidebar > #table-search", "table-search", False),
+    ("//div[@id='sidebar']//input[@id='table-search']", "table-search", False),
+    ("div.container > #table-search > input.filter", "table-search", True),  # the id of a box above it
+    ("div.container > .row > #sidebar > #ember1234", "ember1234", True),
+], ids=["css-own-id", "xpath-own-id", "ancestors-id", "generated-id"])
+def test_the_field_keeping_the_id_the_failed_selector_named_is_not_contradicted(page, failed, kept_id, refused):
+    page.set_content(f'<nav><input id="{kept_id}" class="form-control" placeholder="table name..."></nav>')
+    found = refusal("fill", "table_filter_box", failed, fingerprint_of(page.locator("input")))
+    assert (found is not None) is refused, found

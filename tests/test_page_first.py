@@ -146,6 +146,33 @@ def test_a_widget_standing_in_for_a_hidden_select_is_named_by_its_label(page, na
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
+
+# A search form laid out as a table of labelled rows, under a table's tabs: its name, and the
+# drop action at the far end.
+SEARCH_FORM = """<ul class="nav-tabs"><li><a class="nav-link active" href="/customers/">customers</a></li>
+  <li><a class="nav-link" href="/customers/content/">Content</a></li>
+  <li class="ms-auto"><a class="nav-link text-danger" href="/customers/drop/">Drop</a></li></ul>
+<form><table><tbody>
+  <tr><th>All text:</th><td><input name="@search_text"></td></tr>
+  <tr><th>Title:</th><td><input id="title" name="title"></td></tr>
+  <tr><th>ID:</th><td><input id="id" name="id"></td></tr>
+</tbody></table><input type="submit" value="Search"></form>
+"""
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    # the text to type is on no page: it picks no row, and a field to filter by needs no filter panel
+    ("title_filter", "//td[@class='content']//input[@name='title']", "fill", 'When I search for issues titled "Safari"',
+     "#title"),
+    # the step's verb is the name's: the control that does it, not the tab that shows the quoted table
+    ("drop_table_tab", "ul.nav-tabs > li.ml-auto > a[href='/customers/drop/']", "click",
+     'When I drop the table "customers"', "a.text-danger"),
+], ids=["typed-value-and-filter-field", "the-steps-verb-on-the-control"])
+def test_the_search_form_and_tabs_element_is_found(page, name, selector, action, step, expected):
+    locator, healer, found = locate(page, name, selector, action, step, SEARCH_FORM, "TablePage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

@@ -10,7 +10,8 @@ element and says why it must not be used, or returns None:
 - when the element's fingerprint is remembered, the candidate resembles it above a floor;
 - the words that set the wanted element apart (from its page-object name and the selector that
   failed) are not contradicted by the candidate's own names and texts, unless the step quotes
-  the candidate's own text word for word.
+  the candidate's own text word for word or the candidate has the id the failed selector
+  named it by.
 """
 
 import re
@@ -21,7 +22,7 @@ from rapidfuzz import fuzz
 
 from ..element_memory.fingerprint import Fingerprint
 from ..element_memory.similarity import similarity
-from ..providers.local.scoring import GENERATED_ID
+from ..providers.local.scoring import GENERATED_ID, failed_attributes, last_step
 from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WORDS, POSITION_WORDS, ROW_WORDS,
                                  SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold, quoted_texts)
 
@@ -59,7 +60,8 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     # generated id does not: another render may give it to another element).
     itself = remembered is not None and _same_own_id(remembered, live) and not GENERATED_ID.match(live.id)
     return (_unfit(action, live)
-            or (None if quoted or itself else _contradiction(wanted, live, remembered))
+            or (None if quoted or itself or _keeps_named_id(failed_selector, live)
+                else _contradiction(wanted, live, remembered))
             or (None if named_by_step else _unlike(remembered, live, floor)))
 
 
@@ -212,6 +214,13 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3
                and not any(_same(w, h) for h in around)]
     return lacking[0] if lacking else None
+
+
+def _keeps_named_id(failed_selector: str, live: Fingerprint) -> bool:
+    """The element has the id the failed selector named it by (`#sidebar > #table-search`, broken
+    by the path above it): an id names one element of the page, whatever words it shows now."""
+    return bool(live.id) and not GENERATED_ID.match(live.id) \
+        and ("id", live.id) in failed_attributes(last_step(failed_selector))
 
 
 def _same_own_id(remembered: Fingerprint, live: Fingerprint) -> bool:

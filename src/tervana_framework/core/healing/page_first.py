@@ -29,7 +29,7 @@ from ..element_memory import Fingerprint, fingerprint_of, similarity
 from ..shared.healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
 from ..providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
-                                     failed_value, match_any, selector_values)
+                                     failed_value, last_step, match_any, selector_values)
 from ..shared.vocabulary import (NOISE_WORDS, NUMBER_WORDS, POSITION_WORDS, ROW_WORDS, SOFT_WORDS, fold, quoted_texts,
                                  word_match, words)
 
@@ -114,6 +114,7 @@ class Wanted:
     quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
     quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
     quotes_shown: bool = True               # the step quotes what the page shows, not a value typed or chosen
+    verb: str = ""                          # a name word that is the step's verb ("When I drop the table")
 
 
 @dataclass
@@ -160,33 +161,23 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     position = next((POSITION_WORDS[w] for w in raw if w in POSITION_WORDS and w not in written), None)
     places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
-                  failed_value(_last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
-                  failed_attributes(_last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
+                  failed_value(last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
+                  failed_attributes(last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
                   _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text),
-                  quotes_shown=action not in _VALUE_ACTIONS)
+                  quotes_shown=action not in _VALUE_ACTIONS, verb=_step_verb(step_text, identity))
 
 
-def _last_step(selector: str) -> str:
-    """The failed selector's last step, which named the element itself: in `#content > div[title]`
-    the id is its ancestor's."""
-    depth, quote, start = 0, "", 0
-    for at, char in enumerate(selector):
-        if quote:
-            quote = "" if char == quote else quote
-        elif char in "\"'":
-            quote = char
-        elif char in "[(":
-            depth += 1
-        elif char in "])":
-            depth -= 1
-        elif depth == 0 and char in " >+~/":
-            start = at + 1
-    return selector[start:]
+def _step_verb(step_text: str, identity: list[str]) -> str:
+    """The step's verb when the page-object name says it too: what the control does (drop_table_tab,
+    "When I drop the table "customers""), so the control must show it, not only its row or tab."""
+    match = re.match(r"\s*(?:given|when|then|and|but|\*)?\s*i\s+([a-z]+)", fold(step_text))
+    verb = words(match.group(1)) if match else []
+    return verb[0] if verb and verb[0] in identity else ""
 
 
 def _last_tag(selector: str) -> str:
     """The tag of the failed selector's last step: div.md-tabs__inner, //th[...], or none (#id)."""
-    match = re.match(r"[(/]*([a-zA-Z][a-zA-Z0-9-]*)", _last_step(selector.strip()))
+    match = re.match(r"[(/]*([a-zA-Z][a-zA-Z0-9-]*)", last_step(selector.strip()))
     return match.group(1).lower() if match else ""
 
 
@@ -268,7 +259,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         return None
     if candidate["sidebar"] and not wanted.in_sidebar:
         return None  # the site's sidebar repeats what pages lose (search, contents): not this page's element
-    if wanted.quote_gone and candidate["item_tag"] and family[1] >= 2:
+    if wanted.quote_gone and wanted.quotes_shown and candidate["item_tag"] and family[1] >= 2:
         return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
     # An icon link (a heading's permalink) is named by where it goes.
@@ -292,7 +283,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
         # unless the step quotes a text of its row or card, which then names the thing (the user
         # "ana"); what the control does must be on the control itself
-        if (found == 0.0 and not by_row) or (word in _DOING_WORDS and on_it == 0.0):
+        if (found == 0.0 and not by_row) or ((word in _DOING_WORDS or word == wanted.verb) and on_it == 0.0):
             return None  # what a control does is said by the control, not by its row's other buttons
         own_best = max(own_best, on_it)
         total += found if found else -_UNSEEN_WORD
@@ -332,6 +323,8 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             fit = _HEADING_FIT.get(level, 1.0) if level else 1.0 if marks & {"title", "heading"} else 0.0
         elif role == "filter":
             fit = _ROLE_FIT if marks & _FILTER or any(w == "filter" for w in own["text"]) else 0.0
+            if wanted.kinds == {"fill"} and not fit:
+                continue  # a field typed in to filter by need not sit in a filter panel: a search field
         elif role == "breadcrumb":
             fit = _ROLE_FIT if marks & _BREADCRUMB else 0.0
         elif role == "tab":

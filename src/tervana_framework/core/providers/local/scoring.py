@@ -322,6 +322,24 @@ _ATTRIBUTE_TEST = re.compile(r"(?:\[\s*|@)([\w-]+)\s*[~|^$*]?=\s*(?:\"([^\"]*)\"
 _NEGATION = re.compile(r":not\((?:[^()]|\([^()]*\))*\)|\bnot\((?:[^()]|\([^()]*\))*\)")
 
 
+def last_step(selector: str) -> str:
+    """The failed selector's last step, which named the element itself: in `#content > div[title]`
+    the id is its ancestor's."""
+    depth, quote, start = 0, "", 0
+    for at, char in enumerate(selector):
+        if quote:
+            quote = "" if char == quote else quote
+        elif char in "\"'":
+            quote = char
+        elif char in "[(":
+            depth += 1
+        elif char in "])":
+            depth -= 1
+        elif depth == 0 and char in " >+~/":
+            start = at + 1
+    return selector[start:]
+
+
 def failed_value(selector: str) -> tuple[str, str] | None:
     """The one attribute and value the failed selector relied on most: id, test id, name ..."""
     selector = _NEGATION.sub("", selector)
