@@ -173,6 +173,39 @@ def test_the_search_form_and_tabs_element_is_found(page, name, selector, action,
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
+
+# A shop's dashboard: products by title and UPC under sortable headings, the members' list with a
+# form to add one, and the storefront's cards.
+SHOP = """<table><thead><tr><th></th><th><a href="?sort=title">Title</a></th><th><a href="?sort=upc">UPC</a></th></tr></thead>
+<tbody><tr><td><input type="checkbox"></td><td><a href="/products/1/">Kenya AA Beans 250g</a></td><td>COF-KEN-250</td></tr>
+  <tr><td><input type="checkbox"></td><td><a href="/products/2/">Colombia Huila Beans 250g</a></td><td>COF-COL-250</td>
+  </tr></tbody></table>
+<ul class="members"><li>Ana Ruiz</li><li>Bruno Costa</li></ul>
+<details open><summary>Add a member</summary><input name="member" aria-label="Name">
+  <button class="lg primary">Add member</button></details>
+<div class="cards"><article class="card"><h3>Kettle</h3><button>Add to cart</button></article>
+  <article class="card"><h3>Teapot</h3><button>Add to cart</button></article></div>
+"""
+
+
+@pytest.mark.parametrize("name, selector, step, expected", [
+    # the quoted UPC picks the row: its product link, not the column's heading that says UPC
+    ("product_by_upc_link", "//tr[td[2][normalize-space()='COF-KEN-250']]/td[1]/a",
+     'When I open the product with UPC "COF-KEN-250"', "tbody tr:nth-of-type(1) a"),
+    # what is being added is named by the step before the page shows it
+    ("add_member_button", "div.gap > button.lg.primary", 'When I add the member "Marta Gil"', "button.primary"),
+], ids=["quote-picks-the-row", "quote-names-what-is-added"])
+def test_the_quote_picks_the_row_or_names_what_is_made(page, name, selector, step, expected):
+    locator, healer, found = locate(page, name, selector, "click", step, SHOP, "DashboardProductListPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
+def test_a_product_gone_from_its_card_is_not_added_from_a_look_alike(page):
+    with pytest.raises(ElementNotFoundError, match="found no replacement"):
+        locate(page, "add_to_cart_button", "//article[h3='Notebook']//button", "click",
+               'When I add "Notebook" to the cart', SHOP, "ShopPage")
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

@@ -60,8 +60,10 @@ _KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check
           "toggle": "click",
           "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
           "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
-# Actions whose step may quote the value typed or chosen rather than what the page shows.
+# Actions whose step may quote the value typed or chosen rather than what the page shows; and step
+# verbs that quote the name of what they make ("When I add the member "Marta Gil""), not yet shown.
 _VALUE_ACTIONS = {"fill", "select"}
+_CREATING = {"add", "register", "invite"}  # the look-alike rows stay out all the same
 _ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
 _MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "success", "status",
                   "notification", "messages", "errorlist", "warning", "info", "callout"}
@@ -115,6 +117,8 @@ class Wanted:
     quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
     quotes_shown: bool = True               # the step quotes what the page shows, not a value typed or chosen
     verb: str = ""                          # a name word that is the step's verb ("When I drop the table")
+    names_new: bool = False                 # the step makes something and may quote its name, not yet shown
+    row_quoted: bool = False                # a row or card shows a text the step quotes: it picks that row
 
 
 @dataclass
@@ -160,19 +164,22 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     written = set(re.findall(r"[a-z]+", fold(" ".join(quoted_texts(step_text) + values))))
     position = next((POSITION_WORDS[w] for w in raw if w in POSITION_WORDS and w not in written), None)
     places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
+    # The step's verb, when the name says it too, is what the control does (drop_table_tab for "When
+    # I drop the table"): the control must show it, not only its row or tab.
+    verb = _step_verb(step_text)
     return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
                   failed_value(last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
                   failed_attributes(last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
                   _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text),
-                  quotes_shown=action not in _VALUE_ACTIONS, verb=_step_verb(step_text, identity))
+                  quotes_shown=action not in _VALUE_ACTIONS, verb=verb if verb in identity else "",
+                  names_new=verb in _CREATING)
 
 
-def _step_verb(step_text: str, identity: list[str]) -> str:
-    """The step's verb when the page-object name says it too: what the control does (drop_table_tab,
-    "When I drop the table "customers""), so the control must show it, not only its row or tab."""
+def _step_verb(step_text: str) -> str:
+    """The step's verb, canonical: "When I drop the table "customers"" -> drop."""
     match = re.match(r"\s*(?:given|when|then|and|but|\*)?\s*i\s+([a-z]+)", fold(step_text))
     verb = words(match.group(1)) if match else []
-    return verb[0] if verb and verb[0] in identity else ""
+    return verb[0] if verb else ""
 
 
 def _last_tag(selector: str) -> str:
@@ -208,8 +215,10 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
         wanted.words = kept
     shown |= {w for c in described for w in _words(c["item"])}
     wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
-    if wanted.quote_gone and wanted.quotes_shown:
+    if wanted.quote_gone and wanted.quotes_shown and not wanted.names_new:
         return []  # what the step names the element or its row by is gone: so is the element
+    wanted.row_quoted = wanted.quotes_shown and any(len(_rows_showing(quoted, described)) == 1
+                                                    for quoted in wanted.quoted if quoted)
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
     families = _family_ranks(described)
@@ -219,6 +228,13 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
         if value is not None:
             scored.append(Scored(value, position, candidate["owner"]))
     return sorted(scored, key=lambda s: (-s.score, s.position))
+
+
+def _rows_showing(quoted: list[str], described: list[dict]) -> set[str]:
+    """The rows or cards that show the quoted words and more: one of them is the row the step names;
+    a tab or list item showing just the quote is a candidate itself, and a value every row shows (a
+    column's) names none."""
+    return {c["item"] for c in described if c["item_tag"] and set(quoted) < set(_words(c["item"]))}
 
 
 def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
@@ -272,6 +288,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if roles is None:
         return None
     quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"], goes_to)
+    if wanted.row_quoted and not quoted:
+        return None  # the quote picks a row or card: an element neither in it nor showing the quote is another
     # The step quoting the element's whole own text names it, whatever word of the name the page
     # does not show, with the role the name gives (welcome_heading: a heading) or a quote of a
     # sentence (a description), not a word that many elements show.
