@@ -2,7 +2,7 @@
 
     python oscar_demo.py PORT WORKDIR
 
-sqlite in WORKDIR, the simple search backend, no outside calls. A customer (maria@example.com)
+sqlite in WORKDIR, the simple search backend (from 4.0 a local Whoosh index), no outside calls. A customer (maria@example.com)
 has a basket of three lines and two orders, another (javier@example.com) one order; the staff
 user (staff@example.com) signs in to the dashboard. All passwords are demo-pass-123.
 CORPUS_VARIANT=pruned: the same shop less the products "Colombia Huila Beans 1kg" and
