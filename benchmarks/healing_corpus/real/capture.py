@@ -47,8 +47,15 @@ GATHER = """() => {
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
-# release -> path), an optional login (path, fields, submit selector) and optional clicks (page
-# name -> selector clicked before saving, as a tester opens a folded panel or a tab first)
+# release -> path), an optional login (path, fields, submit selector), optional logins (page name ->
+# login, or None for signed out: the cookies are cleared and that user signs in before the page and
+# the pages after it) and optional clicks (page name -> selector clicked before saving, as a tester
+# opens a folded panel or a tab first)
+OSCAR_CUSTOMER = ("/accounts/login/", {"#id_login-username": "maria@example.com",
+                                        "#id_login-password": "demo-pass-123"}, "button[name=login_submit]")
+OSCAR_STAFF = ("/accounts/login/", {"#id_login-username": "staff@example.com", "#id_login-password": "demo-pass-123"},
+               "button[name=login_submit]")
+
 APP_SPECS = {
     "flask-admin": {
         "port": 48765,
@@ -174,6 +181,24 @@ APP_SPECS = {
         },
         "pruned_pages": {"issues": ISSUES, "users": "/demo/user"},
     },
+    "oscar": {
+        "port": 48776,
+        "venv": "os",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "oscar_demo.py"), str(port), str(work)],
+        # the sign-in form signed out, the storefront as the customer, the dashboard as the staff user
+        "logins": {"login": None, "catalogue": OSCAR_CUSTOMER, "dashboard-products": OSCAR_STAFF},
+        "pages": {
+            "login": "/accounts/login/",
+            "catalogue": "/catalogue/",
+            "product": "/catalogue/ethiopia-sidamo-beans-250g_3/",
+            "basket": "/basket/",
+            "dashboard-products": "/dashboard/catalogue/",
+            "dashboard-orders": "/dashboard/orders/",
+            "dashboard-order": "/dashboard/orders/100003/",
+        },
+        "pruned_pages": {"catalogue": "/catalogue/", "basket": "/basket/",
+                         "dashboard-products": "/dashboard/catalogue/", "dashboard-orders": "/dashboard/orders/"},
+    },
 }
 
 
@@ -188,6 +213,15 @@ def wait_up(url: str, seconds: float = 120) -> None:
         except Exception:
             time.sleep(0.5)
     raise RuntimeError(f"{url} never came up")
+
+
+def sign_in(page, base: str, login) -> None:
+    path, fields, submit = login
+    page.goto(base + path)
+    for selector, value in fields.items():
+        page.fill(selector, value)
+    page.click(submit)
+    page.wait_for_load_state("networkidle")
 
 
 def save(page, name: str) -> int:
@@ -221,14 +255,13 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
                                       timezone_id="UTC")
         page = context.new_page()
         if "login" in spec:
-            path, fields, submit = spec["login"]
-            page.goto(base + path)
-            for selector, value in fields.items():
-                page.fill(selector, value)
-            page.click(submit)
-            page.wait_for_load_state("networkidle")
+            sign_in(page, base, spec["login"])
         pages = spec.get(f"{variant}_pages", {}) if variant else spec["pages"]
         for name, path in pages.items():
+            if name in spec.get("logins", {}):
+                context.clear_cookies()
+                if spec["logins"][name]:
+                    sign_in(page, base, spec["logins"][name])
             page.goto(base + (path(version) if callable(path) else path))
             page.wait_for_load_state("networkidle")
             if name in spec.get("clicks", {}):

@@ -35,4 +35,7 @@ mk sw-0.8.2 "sqlite-web==0.8.2" "flask==3.1.3" "peewee==4.5.3" "pygments==2.21.0
 mk ru-2.1.0 "roundup==2.1.0" &
 mk ru-2.4.0 "roundup==2.4.0" &
 mk ru-2.6.0 "roundup==2.6.0" &
+mk os-2.1 "django-oscar[sorl-thumbnail]==2.1.1" "django==3.0.14" "pillow==9.5.0" &
+mk os-3.2 "django-oscar[sorl-thumbnail]==3.2.4" "django==4.2.*" "pillow==9.5.0" &
+mk os-4.2 "django-oscar[sorl-thumbnail]==4.2.1" "whoosh==2.7.4" &
 wait
