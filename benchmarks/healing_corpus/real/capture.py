@@ -171,7 +171,7 @@ APP_SPECS = {
         "pruned_pages": {"content": "/customers/content/"},
     },
     "gradio": {
-        "port": 48785,  # 48775 is taken by another corpus app's backend while it captures
+        "port": 48785,  # clear of the ports other corpus apps' servers and their workers bind
         "venv": "gr",
         "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "gradio_demo.py"), str(port)],
         "ready": ".gradio-container h1",
@@ -182,10 +182,12 @@ APP_SPECS = {
             "book": "/book/",
             "edit": "/edit/",
             "loans": "/loans/",
+            "loans-returned": "/loans/",
             "members": "/members/",
         },
         "pruned_pages": {"catalogue": "/catalogue/", "search": "/search/", "loans": "/loans/",
-                         "members": "/members/"},
+                         "loans-returned": "/loans/", "members": "/members/"},
+        "clicks": {"loans-returned": "button[id$='-button']:text-is('Returned')"},  # the tab
     },
     "roundup": {
         "port": 48771,

@@ -115,8 +115,8 @@ def catalogue(query: str = "", genre: str = "All genres") -> gr.Blocks:
                 search = gr.Button("Search", variant="primary", elem_id="search-button")
                 with gr.Accordion("More filters", open=True):
                     with gr.Row():
-                        gr.Slider(1600, 2025, value=1600, step=1, label="Published after")
-                        gr.Radio(["Any", "English", "Spanish"], value="Any", label="Language")
+                        gr.Slider(1600, 2025, value=1600, step=1, label="Published after", interactive=True)
+                        gr.Radio(["Any", "English", "Spanish"], value="Any", label="Language", interactive=True)
                 results = gr.Dataframe(value=book_rows(query, genre), headers=BOOK_HEADERS, interactive=False,
                                        label="Books", elem_id="results-table")
                 gr.Examples([["Austen"], ["Novela"], ["Tolkien"]], inputs=[search_box], label="Try a search")
@@ -149,7 +149,7 @@ def book(book_id: int = 6) -> gr.Blocks:
                 gr.Dataframe(value=loan_rows(True, i) + loan_rows(False, i), headers=LOAN_HEADERS, interactive=False,
                              label="Loans of this book")
             with gr.Tab("Notes"):
-                gr.Textbox(label="Librarian's notes", value="Donated by the Madrid book club.", lines=3)
+                gr.Textbox(label="Librarian's notes", value="Donated by the Madrid book club.", lines=3, interactive=True)
     return demo
 
 
@@ -158,16 +158,16 @@ def edit(book_id: int = 4) -> gr.Blocks:
     with page(f"Edit {title}") as demo:
         gr.Markdown(f"# Edit book #{i}")
         title_box = gr.Textbox(label="Title", value=title, elem_id="edit-title")
-        gr.Textbox(label="Author", value=author)
+        gr.Textbox(label="Author", value=author, interactive=True)
         with gr.Row():
-            gr.Dropdown(GENRES[1:], value=genre, label="Genre")
-            gr.Number(label="Year", value=year, precision=0)
-        gr.Checkbox(label="Available for loan", value=free)
+            gr.Dropdown(GENRES[1:], value=genre, label="Genre", interactive=True)
+            gr.Number(label="Year", value=year, precision=0, interactive=True)
+        gr.Checkbox(label="Available for loan", value=free, interactive=True)
         with gr.Accordion("Shelf location", open=True):
-            gr.Textbox(label="Shelf", value=shelf)
-            gr.Radio(["Ground floor", "First floor", "Store room"], value="First floor", label="Floor")
+            gr.Textbox(label="Shelf", value=shelf, interactive=True)
+            gr.Radio(["Ground floor", "First floor", "Store room"], value="First floor", label="Floor", interactive=True)
         gr.Textbox(label="Description", lines=4,
-                   value="A young woman marries a widower and lives in the shadow of his first wife.")
+                   value="A young woman marries a widower and lives in the shadow of his first wife.", interactive=True)
         with gr.Row():
             save = gr.Button("Save changes", variant="primary")
             gr.Button("Cancel")
@@ -189,15 +189,15 @@ def loans() -> gr.Blocks:
             gr.Number(label="Members", value=len(MEMBERS), interactive=False)
         with gr.Tabs():
             with gr.Tab("Open loans"):
-                gr.Radio(["All", "Due this week", "Overdue"], value="All", label="Show")
-                gr.Checkbox(label="Send reminder emails", value=True)
+                gr.Radio(["All", "Due this week", "Overdue"], value="All", label="Show", interactive=True)
+                gr.Checkbox(label="Send reminder emails", value=True, interactive=True)
                 gr.Dataframe(value=open_loans, headers=LOAN_HEADERS, interactive=False, label="Open loans")
                 gr.Button("Record a return", variant="primary")
             with gr.Tab("Returned"):
                 gr.Dataframe(value=returned, headers=LOAN_HEADERS, interactive=False, label="Returned loans")
         with gr.Accordion("Lend a book", open=False):
-            gr.Dropdown([b[1] for b in BOOKS], label="Book")
-            gr.Dropdown([m[1] for m in MEMBERS], label="Member")
+            gr.Dropdown([b[1] for b in BOOKS], label="Book", interactive=True)
+            gr.Dropdown([m[1] for m in MEMBERS], label="Member", interactive=True)
             gr.Button("Lend")
     return demo
 
@@ -206,15 +206,15 @@ def members() -> gr.Blocks:
     with page("Members") as demo:
         gr.Markdown("# Members")
         with gr.Row():
-            gr.Textbox(label="Find a member", placeholder="Name or email", scale=3)
-            gr.Dropdown(["All cities"] + sorted({m[3] for m in MEMBERS}), value="All cities", label="City", scale=1)
+            gr.Textbox(label="Find a member", placeholder="Name or email", scale=3, interactive=True)
+            gr.Dropdown(["All cities"] + sorted({m[3] for m in MEMBERS}), value="All cities", label="City", scale=1, interactive=True)
         gr.Dataframe(value=[list(m) for m in MEMBERS], headers=MEMBER_HEADERS, interactive=False,
                      label="Members", elem_id="members-table")
         with gr.Accordion("Add a member", open=True):
             with gr.Row():
-                gr.Textbox(label="Name")
-                gr.Textbox(label="Email")
-            gr.Checkbox(label="Send a welcome email", value=True)
+                gr.Textbox(label="Name", interactive=True)
+                gr.Textbox(label="Email", interactive=True)
+            gr.Checkbox(label="Send a welcome email", value=True, interactive=True)
             gr.Button("Add member", variant="primary")
     return demo
 
