@@ -81,7 +81,7 @@ CASES = [
          'Then the book\'s status is "Available"', "#book-status textarea"),
     case("b", "book", "BookPage", "loan_history_tab", ".tab-nav > button:nth-child(1)", "text",
          'Then the "Loan history" tab is shown', "#component-56-button"),
-    case("c", "book", "BookPage", "notes_tab", "//div[contains(@class,'tab-nav')]/button[normalize-space()='Notes']", "click",
+    case("c", "book", "BookPage", "notes_tab", "div.tab-nav >> text=Notes", "click",
          'When I open the "Notes" tab', "#component-58-button"),
     case("c", "book", "BookPage", "withdraw_button",
          "//div[contains(@class,'gap')]/button[normalize-space()='Withdraw from catalogue']", "click",
