@@ -43,14 +43,26 @@ GATHER = """() => {
     return sheets;
 }"""
 
+# the values a page's scripts put in its fields, written into the markup so that the saved page shows them
+FREEZE = """() => {
+    document.querySelectorAll('input, textarea, select').forEach(e => {
+        if (e.type === 'checkbox' || e.type === 'radio') e.toggleAttribute('checked', e.checked);
+        else if (e.tagName === 'TEXTAREA') e.textContent = e.value;
+        else if (e.tagName === 'SELECT') e.querySelectorAll('option').forEach(o => o.toggleAttribute('selected', o.selected));
+        else if (e.type !== 'file' && e.type !== 'password') e.setAttribute('value', e.value);
+    });
+}"""
+
 # Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
 # release -> path), an optional login (path, fields, submit selector), optional logins (page name ->
 # login, or None for signed out: the cookies are cleared and that user signs in before the page and
-# the pages after it) and optional clicks (page name -> selector clicked before saving, as a tester
-# opens a folded panel or a tab first)
+# the pages after it), optional clicks (page name -> selector clicked before saving, as a tester
+# opens a folded panel or a tab first); "ready": a selector waited for after each load (a page its
+# scripts draw), "offline": requests off loopback refused (the release's page asks a public CDN for
+# a script the page does not need)
 OSCAR_CUSTOMER = ("/accounts/login/", {"#id_login-username": "maria@example.com",
                                         "#id_login-password": "demo-pass-123"}, "button[name=login_submit]")
 OSCAR_STAFF = ("/accounts/login/", {"#id_login-username": "staff@example.com", "#id_login-password": "demo-pass-123"},
@@ -165,6 +177,25 @@ APP_SPECS = {
         },
         "pruned_pages": {"content": "/customers/content/"},
     },
+    "gradio": {
+        "port": 48785,  # clear of the ports other corpus apps' servers and their workers bind
+        "venv": "gr",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "gradio_demo.py"), str(port)],
+        "ready": ".gradio-container h1",
+        "offline": True,
+        "pages": {
+            "catalogue": "/catalogue/",
+            "search": "/search/",
+            "book": "/book/",
+            "edit": "/edit/",
+            "loans": "/loans/",
+            "loans-returned": "/loans/",
+            "members": "/members/",
+        },
+        "pruned_pages": {"catalogue": "/catalogue/", "search": "/search/", "loans": "/loans/",
+                         "loans-returned": "/loans/", "members": "/members/"},
+        "clicks": {"loans-returned": "button[id$='-button']:text-is('Returned')"},  # the tab
+    },
     "roundup": {
         "port": 48771,
         "venv": "ru",
@@ -253,6 +284,9 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
         wait_up(base + "/")
         context = browser.new_context(viewport={"width": 1280, "height": 900}, locale="en-US",
                                       timezone_id="UTC")
+        if spec.get("offline"):
+            context.route("**/*", lambda route: route.continue_() if route.request.url.startswith(base + "/")
+                          else route.abort())
         page = context.new_page()
         if "login" in spec:
             sign_in(page, base, spec["login"])
@@ -264,10 +298,15 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
                     sign_in(page, base, spec["logins"][name])
             page.goto(base + (path(version) if callable(path) else path))
             page.wait_for_load_state("networkidle")
+            if "ready" in spec:
+                page.wait_for_selector(spec["ready"], state="attached")
+                page.wait_for_load_state("networkidle")
             if name in spec.get("clicks", {}):
                 page.click(spec["clicks"][name])
                 page.wait_for_timeout(700)  # the panel's or tab's transition
             page.wait_for_timeout(300)
+            if "ready" in spec:
+                page.evaluate(FREEZE)
             size = save(page, f"{app}-{version}-{variant + '-' if variant else ''}{name}")
             print(f"{app} {version} {name}: {size} chars")
         context.close()

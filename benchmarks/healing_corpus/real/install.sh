@@ -38,4 +38,8 @@ mk ru-2.6.0 "roundup==2.6.0" &
 mk os-2.1 "django-oscar[sorl-thumbnail]==2.1.1" "django==3.0.14" "pillow==9.5.0" &
 mk os-3.2 "django-oscar[sorl-thumbnail]==3.2.4" "django==4.2.*" "pillow==9.5.0" &
 mk os-4.2 "django-oscar[sorl-thumbnail]==4.2.1" "whoosh==2.7.4" &
+mk gr-3.50 "gradio==3.50.2" "gradio-client==0.6.1" "fastapi==0.104.1" "starlette==0.27.0" "pydantic==2.5.3" \
+    "httpx==0.25.2" "huggingface-hub==0.19.4" "numpy==1.26.4" "pandas==2.1.4" "uvicorn==0.24.0" "websockets==11.0.3" &
+mk gr-4.44 "gradio==4.44.1" "fastapi==0.112.4" "pydantic==2.9.2" "huggingface-hub==0.25.2" "numpy==1.26.4" "pandas==2.2.3" &
+mk gr-5.49 "gradio==5.49.1" "fastapi==0.163.2" "starlette==0.52.1" "pydantic==2.11.10" &
 wait
