@@ -43,12 +43,18 @@ GATHER = """() => {
     return sheets;
 }"""
 
+# MLflow's run ids are drawn from the run names by apps/mlflow_demo.py, the same in every release
+MLFLOW_XGB_TUNED = hashlib.md5(b"corpus-run:xgb-tuned").hexdigest()
+MLFLOW_SEARCH = "params.model%20%3D%20%27xgboost%27"
+
 # Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
 # release -> path), an optional login (path, fields, submit selector) and optional clicks (page
-# name -> selector clicked before saving, as a tester opens a folded panel or a tab first)
+# name -> selector clicked before saving, as a tester opens a folded panel or a tab first); a single-page
+# app's pages also name what must be drawn before saving (ready: page name -> selector, waited for),
+# and a notice the app pops up over a page (dismiss: closed when it shows)
 APP_SPECS = {
     "flask-admin": {
         "port": 48765,
@@ -158,6 +164,31 @@ APP_SPECS = {
         },
         "pruned_pages": {"content": "/customers/content/"},
     },
+    "mlflow": {
+        "port": 48774,
+        "venv": "mlf",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "mlflow_demo.py"), str(port), str(work)],
+        "pages": {
+            "experiment": "/#/experiments/1",
+            "rename": "/#/experiments/3",
+            "forecast": "/#/experiments/2",
+            "run": f"/#/experiments/1/runs/{MLFLOW_XGB_TUNED}",
+            "models": "/#/models",
+            "model": "/#/models/churn-classifier",
+            "version": "/#/models/churn-classifier/versions/2",
+            # the run search is kept in the address, under another name before 2.0; last, as the
+            # experiment page remembers its filter for the next visit
+            "search": lambda version: (f"/#/experiments/1/s?searchInput={MLFLOW_SEARCH}" if version < "2"
+                                       else f"/#/experiments/1?searchFilter={MLFLOW_SEARCH}"),
+        },
+        "pruned_pages": {"experiment": "/#/experiments/1", "forecast": "/#/experiments/2", "models": "/#/models"},
+        "ready": {"experiment": "text=logreg-baseline", "forecast": "text=lightgbm-lags-holidays",
+                  "run": f"text={MLFLOW_XGB_TUNED}", "models": "text=churn-classifier", "model": "text=Version 3",
+                  "version": "text=Trained by the run xgb-tuned", "rename": "text=gbm-ventas",
+                  "search": "text=xgb-early-stop"},
+        "clicks": {"rename": "//a[@href='#/experiments/3']/following::button[1]"},
+        "dismiss": ".du-bois-light-modal-close",
+    },
     "roundup": {
         "port": 48771,
         "venv": "ru",
@@ -229,8 +260,17 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
             page.wait_for_load_state("networkidle")
         pages = spec.get(f"{variant}_pages", {}) if variant else spec["pages"]
         for name, path in pages.items():
-            page.goto(base + (path(version) if callable(path) else path))
+            path = path(version) if callable(path) else path
+            if "#" in path:
+                page.goto("about:blank")  # a new document: another route of the same one keeps the page saved before
+            page.goto(base + path)
             page.wait_for_load_state("networkidle")
+            if name in spec.get("ready", {}):
+                page.wait_for_selector(spec["ready"][name], state="attached", timeout=30_000)
+                page.wait_for_timeout(1500)  # the rows' own requests and transitions
+            if "dismiss" in spec and page.locator(spec["dismiss"]).first.is_visible():
+                page.locator(spec["dismiss"]).first.click()
+                page.wait_for_timeout(700)
             if name in spec.get("clicks", {}):
                 page.click(spec["clicks"][name])
                 page.wait_for_timeout(700)  # the panel's or tab's transition

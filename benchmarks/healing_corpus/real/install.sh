@@ -35,4 +35,8 @@ mk sw-0.8.2 "sqlite-web==0.8.2" "flask==3.1.3" "peewee==4.5.3" "pygments==2.21.0
 mk ru-2.1.0 "roundup==2.1.0" &
 mk ru-2.4.0 "roundup==2.4.0" &
 mk ru-2.6.0 "roundup==2.6.0" &
+mk mlf-1.30.1 "mlflow==1.30.1" "flask==2.2.5" "werkzeug==2.2.3" "sqlalchemy==1.4.52" "numpy==1.26.4" "pandas==1.5.3" \
+    "scipy==1.11.4" "protobuf==3.20.3" "setuptools<70" &
+mk mlf-2.9.2 "mlflow==2.9.2" "numpy==1.26.4" "pandas==2.1.4" "sqlalchemy<2.1" "setuptools<70" &
+mk mlf-3.1.4 "mlflow==3.1.4" "sqlalchemy==2.0.*" &
 wait
