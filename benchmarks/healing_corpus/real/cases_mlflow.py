@@ -48,7 +48,7 @@ CASES = [
          "div[data-testid='experiment-list-item']:has(a[title='predicción-de-ventas']) "
          "button[data-testid='delete-experiment-button']"),
     case("b", "experiment", "ExperimentRunsPage", "demand_forecast_checkbox",
-         "input[id='2'][data-test-id='experiment-list-item-check-box']", "check",
+         "input[id='2'][data-test-id='experiment-list-item-check-box']", "click",
          'When I tick the experiment "demand-forecast" in the list',
          "input[id='2'][data-testid='experiment-list-item-check-box']"),
     case("c", "experiment", "ExperimentRunsPage", "xgb_tuned_run_link", "a[title='2024-06-04 10:00:00']", "click",
