@@ -53,6 +53,10 @@ FREEZE = """() => {
     });
 }"""
 
+# MLflow's run ids are drawn from the run names by apps/mlflow_demo.py, the same in every release
+MLFLOW_XGB_TUNED = hashlib.md5(b"corpus-run:xgb-tuned").hexdigest()
+MLFLOW_SEARCH = "params.model%20%3D%20%27xgboost%27"
+
 # Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
@@ -60,9 +64,10 @@ ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort
 # release -> path), an optional login (path, fields, submit selector), optional logins (page name ->
 # login, or None for signed out: the cookies are cleared and that user signs in before the page and
 # the pages after it), optional clicks (page name -> selector clicked before saving, as a tester
-# opens a folded panel or a tab first); "ready": a selector waited for after each load (a page its
-# scripts draw), "offline": requests off loopback refused (the release's page asks a public CDN for
-# a script the page does not need)
+# opens a folded panel or a tab first); "ready": what must be drawn before saving (a selector waited
+# for after each load, or page name -> selector), "dismiss": a notice the app pops up over a page
+# (closed when it shows), "offline": requests off loopback refused (the release's page asks a public
+# CDN for a script the page does not need)
 OSCAR_CUSTOMER = ("/accounts/login/", {"#id_login-username": "maria@example.com",
                                         "#id_login-password": "demo-pass-123"}, "button[name=login_submit]")
 OSCAR_STAFF = ("/accounts/login/", {"#id_login-username": "staff@example.com", "#id_login-password": "demo-pass-123"},
@@ -196,6 +201,31 @@ APP_SPECS = {
                          "loans-returned": "/loans/", "members": "/members/"},
         "clicks": {"loans-returned": "button[id$='-button']:text-is('Returned')"},  # the tab
     },
+    "mlflow": {
+        "port": 48774,
+        "venv": "mlf",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "mlflow_demo.py"), str(port), str(work)],
+        "pages": {
+            "experiment": "/#/experiments/1",
+            "rename": "/#/experiments/3",
+            "forecast": "/#/experiments/2",
+            "run": f"/#/experiments/1/runs/{MLFLOW_XGB_TUNED}",
+            "models": "/#/models",
+            "model": "/#/models/churn-classifier",
+            "version": "/#/models/churn-classifier/versions/2",
+            # the run search is kept in the address, under another name before 2.0; last, as the
+            # experiment page remembers its filter for the next visit
+            "search": lambda version: (f"/#/experiments/1/s?searchInput={MLFLOW_SEARCH}" if version < "2"
+                                       else f"/#/experiments/1?searchFilter={MLFLOW_SEARCH}"),
+        },
+        "pruned_pages": {"experiment": "/#/experiments/1", "forecast": "/#/experiments/2", "models": "/#/models"},
+        "ready": {"experiment": "text=logreg-baseline", "forecast": "text=lightgbm-lags-holidays",
+                  "run": f"text={MLFLOW_XGB_TUNED}", "models": "text=churn-classifier", "model": "text=Version 3",
+                  "version": "text=Trained by the run xgb-tuned", "rename": "text=gbm-ventas",
+                  "search": "text=xgb-early-stop"},
+        "clicks": {"rename": "//a[@href='#/experiments/3']/following::button[1]"},
+        "dismiss": ".du-bois-light-modal-close",
+    },
     "roundup": {
         "port": 48771,
         "venv": "ru",
@@ -296,11 +326,19 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
                 context.clear_cookies()
                 if spec["logins"][name]:
                     sign_in(page, base, spec["logins"][name])
-            page.goto(base + (path(version) if callable(path) else path))
+            path = path(version) if callable(path) else path
+            if "#" in path:
+                page.goto("about:blank")  # a new document: another route of the same one keeps the page saved before
+            page.goto(base + path)
             page.wait_for_load_state("networkidle")
-            if "ready" in spec:
-                page.wait_for_selector(spec["ready"], state="attached")
+            ready = spec["ready"].get(name) if isinstance(spec.get("ready"), dict) else spec.get("ready")
+            if ready:
+                page.wait_for_selector(ready, state="attached", timeout=30_000)
                 page.wait_for_load_state("networkidle")
+                page.wait_for_timeout(1500)  # the rows' own requests and transitions
+            if "dismiss" in spec and page.locator(spec["dismiss"]).first.is_visible():
+                page.locator(spec["dismiss"]).first.click()
+                page.wait_for_timeout(700)
             if name in spec.get("clicks", {}):
                 page.click(spec["clicks"][name])
                 page.wait_for_timeout(700)  # the panel's or tab's transition
