@@ -43,12 +43,36 @@ GATHER = """() => {
     return sheets;
 }"""
 
+# the values a page's scripts put in its fields, written into the markup so that the saved page shows them
+FREEZE = """() => {
+    document.querySelectorAll('input, textarea, select').forEach(e => {
+        if (e.type === 'checkbox' || e.type === 'radio') e.toggleAttribute('checked', e.checked);
+        else if (e.tagName === 'TEXTAREA') e.textContent = e.value;
+        else if (e.tagName === 'SELECT') e.querySelectorAll('option').forEach(o => o.toggleAttribute('selected', o.selected));
+        else if (e.type !== 'file' && e.type !== 'password') e.setAttribute('value', e.value);
+    });
+}"""
+
+# MLflow's run ids are drawn from the run names by apps/mlflow_demo.py, the same in every release
+MLFLOW_XGB_TUNED = hashlib.md5(b"corpus-run:xgb-tuned").hexdigest()
+MLFLOW_SEARCH = "params.model%20%3D%20%27xgboost%27"
+
 # Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
-# release -> path), an optional login (path, fields, submit selector) and optional clicks (page
-# name -> selector clicked before saving, as a tester opens a folded panel or a tab first)
+# release -> path), an optional login (path, fields, submit selector), optional logins (page name ->
+# login, or None for signed out: the cookies are cleared and that user signs in before the page and
+# the pages after it), optional clicks (page name -> selector clicked before saving, as a tester
+# opens a folded panel or a tab first); "ready": what must be drawn before saving (a selector waited
+# for after each load, or page name -> selector), "dismiss": a notice the app pops up over a page
+# (closed when it shows), "offline": requests off loopback refused (the release's page asks a public
+# CDN for a script the page does not need)
+OSCAR_CUSTOMER = ("/accounts/login/", {"#id_login-username": "maria@example.com",
+                                        "#id_login-password": "demo-pass-123"}, "button[name=login_submit]")
+OSCAR_STAFF = ("/accounts/login/", {"#id_login-username": "staff@example.com", "#id_login-password": "demo-pass-123"},
+               "button[name=login_submit]")
+
 APP_SPECS = {
     "flask-admin": {
         "port": 48765,
@@ -158,6 +182,50 @@ APP_SPECS = {
         },
         "pruned_pages": {"content": "/customers/content/"},
     },
+    "gradio": {
+        "port": 48785,  # clear of the ports other corpus apps' servers and their workers bind
+        "venv": "gr",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "gradio_demo.py"), str(port)],
+        "ready": ".gradio-container h1",
+        "offline": True,
+        "pages": {
+            "catalogue": "/catalogue/",
+            "search": "/search/",
+            "book": "/book/",
+            "edit": "/edit/",
+            "loans": "/loans/",
+            "loans-returned": "/loans/",
+            "members": "/members/",
+        },
+        "pruned_pages": {"catalogue": "/catalogue/", "search": "/search/", "loans": "/loans/",
+                         "loans-returned": "/loans/", "members": "/members/"},
+        "clicks": {"loans-returned": "button[id$='-button']:text-is('Returned')"},  # the tab
+    },
+    "mlflow": {
+        "port": 48774,
+        "venv": "mlf",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "mlflow_demo.py"), str(port), str(work)],
+        "pages": {
+            "experiment": "/#/experiments/1",
+            "rename": "/#/experiments/3",
+            "forecast": "/#/experiments/2",
+            "run": f"/#/experiments/1/runs/{MLFLOW_XGB_TUNED}",
+            "models": "/#/models",
+            "model": "/#/models/churn-classifier",
+            "version": "/#/models/churn-classifier/versions/2",
+            # the run search is kept in the address, under another name before 2.0; last, as the
+            # experiment page remembers its filter for the next visit
+            "search": lambda version: (f"/#/experiments/1/s?searchInput={MLFLOW_SEARCH}" if version < "2"
+                                       else f"/#/experiments/1?searchFilter={MLFLOW_SEARCH}"),
+        },
+        "pruned_pages": {"experiment": "/#/experiments/1", "forecast": "/#/experiments/2", "models": "/#/models"},
+        "ready": {"experiment": "text=logreg-baseline", "forecast": "text=lightgbm-lags-holidays",
+                  "run": f"text={MLFLOW_XGB_TUNED}", "models": "text=churn-classifier", "model": "text=Version 3",
+                  "version": "text=Trained by the run xgb-tuned", "rename": "text=gbm-ventas",
+                  "search": "text=xgb-early-stop"},
+        "clicks": {"rename": "//a[@href='#/experiments/3']/following::button[1]"},
+        "dismiss": ".du-bois-light-modal-close",
+    },
     "roundup": {
         "port": 48771,
         "venv": "ru",
@@ -174,6 +242,24 @@ APP_SPECS = {
         },
         "pruned_pages": {"issues": ISSUES, "users": "/demo/user"},
     },
+    "oscar": {
+        "port": 48776,
+        "venv": "os",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "oscar_demo.py"), str(port), str(work)],
+        # the sign-in form signed out, the storefront as the customer, the dashboard as the staff user
+        "logins": {"login": None, "catalogue": OSCAR_CUSTOMER, "dashboard-products": OSCAR_STAFF},
+        "pages": {
+            "login": "/accounts/login/",
+            "catalogue": "/catalogue/",
+            "product": "/catalogue/ethiopia-sidamo-beans-250g_3/",
+            "basket": "/basket/",
+            "dashboard-products": "/dashboard/catalogue/",
+            "dashboard-orders": "/dashboard/orders/",
+            "dashboard-order": "/dashboard/orders/100003/",
+        },
+        "pruned_pages": {"catalogue": "/catalogue/", "basket": "/basket/",
+                         "dashboard-products": "/dashboard/catalogue/", "dashboard-orders": "/dashboard/orders/"},
+    },
 }
 
 
@@ -188,6 +274,15 @@ def wait_up(url: str, seconds: float = 120) -> None:
         except Exception:
             time.sleep(0.5)
     raise RuntimeError(f"{url} never came up")
+
+
+def sign_in(page, base: str, login) -> None:
+    path, fields, submit = login
+    page.goto(base + path)
+    for selector, value in fields.items():
+        page.fill(selector, value)
+    page.click(submit)
+    page.wait_for_load_state("networkidle")
 
 
 def save(page, name: str) -> int:
@@ -219,22 +314,37 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
         wait_up(base + "/")
         context = browser.new_context(viewport={"width": 1280, "height": 900}, locale="en-US",
                                       timezone_id="UTC")
+        if spec.get("offline"):
+            context.route("**/*", lambda route: route.continue_() if route.request.url.startswith(base + "/")
+                          else route.abort())
         page = context.new_page()
         if "login" in spec:
-            path, fields, submit = spec["login"]
-            page.goto(base + path)
-            for selector, value in fields.items():
-                page.fill(selector, value)
-            page.click(submit)
-            page.wait_for_load_state("networkidle")
+            sign_in(page, base, spec["login"])
         pages = spec.get(f"{variant}_pages", {}) if variant else spec["pages"]
         for name, path in pages.items():
-            page.goto(base + (path(version) if callable(path) else path))
+            if name in spec.get("logins", {}):
+                context.clear_cookies()
+                if spec["logins"][name]:
+                    sign_in(page, base, spec["logins"][name])
+            path = path(version) if callable(path) else path
+            if "#" in path:
+                page.goto("about:blank")  # a new document: another route of the same one keeps the page saved before
+            page.goto(base + path)
             page.wait_for_load_state("networkidle")
+            ready = spec["ready"].get(name) if isinstance(spec.get("ready"), dict) else spec.get("ready")
+            if ready:
+                page.wait_for_selector(ready, state="attached", timeout=30_000)
+                page.wait_for_load_state("networkidle")
+                page.wait_for_timeout(1500)  # the rows' own requests and transitions
+            if "dismiss" in spec and page.locator(spec["dismiss"]).first.is_visible():
+                page.locator(spec["dismiss"]).first.click()
+                page.wait_for_timeout(700)
             if name in spec.get("clicks", {}):
                 page.click(spec["clicks"][name])
                 page.wait_for_timeout(700)  # the panel's or tab's transition
             page.wait_for_timeout(300)
+            if "ready" in spec:
+                page.evaluate(FREEZE)
             size = save(page, f"{app}-{version}-{variant + '-' if variant else ''}{name}")
             print(f"{app} {version} {name}: {size} chars")
         context.close()

@@ -35,4 +35,15 @@ mk sw-0.8.2 "sqlite-web==0.8.2" "flask==3.1.3" "peewee==4.5.3" "pygments==2.21.0
 mk ru-2.1.0 "roundup==2.1.0" &
 mk ru-2.4.0 "roundup==2.4.0" &
 mk ru-2.6.0 "roundup==2.6.0" &
+mk os-2.1 "django-oscar[sorl-thumbnail]==2.1.1" "django==3.0.14" "pillow==9.5.0" &
+mk os-3.2 "django-oscar[sorl-thumbnail]==3.2.4" "django==4.2.*" "pillow==9.5.0" &
+mk os-4.2 "django-oscar[sorl-thumbnail]==4.2.1" "whoosh==2.7.4" &
+mk gr-3.50 "gradio==3.50.2" "gradio-client==0.6.1" "fastapi==0.104.1" "starlette==0.27.0" "pydantic==2.5.3" \
+    "httpx==0.25.2" "huggingface-hub==0.19.4" "numpy==1.26.4" "pandas==2.1.4" "uvicorn==0.24.0" "websockets==11.0.3" &
+mk gr-4.44 "gradio==4.44.1" "fastapi==0.112.4" "pydantic==2.9.2" "huggingface-hub==0.25.2" "numpy==1.26.4" "pandas==2.2.3" &
+mk gr-5.49 "gradio==5.49.1" "fastapi==0.163.2" "starlette==0.52.1" "pydantic==2.11.10" &
+mk mlf-1.30.1 "mlflow==1.30.1" "flask==2.2.5" "werkzeug==2.2.3" "sqlalchemy==1.4.52" "numpy==1.26.4" "pandas==1.5.3" \
+    "scipy==1.11.4" "protobuf==3.20.3" "setuptools<70" &
+mk mlf-2.9.2 "mlflow==2.9.2" "numpy==1.26.4" "pandas==2.1.4" "sqlalchemy<2.1" "setuptools<70" &
+mk mlf-3.1.4 "mlflow==3.1.4" "sqlalchemy==2.0.*" &
 wait
