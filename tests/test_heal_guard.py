@@ -292,3 +292,19 @@ def test_the_field_keeping_the_id_the_failed_selector_named_is_not_contradicted(
     page.set_content(f'<nav><input id="{kept_id}" class="form-control" placeholder="table name..."></nav>')
     found = refusal("fill", "table_filter_box", failed, fingerprint_of(page.locator("input")))
     assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("step, refused", [
+    ('When I delete the experiment "predicción-de-ventas"', False),  # the row the step names shows it
+    ("When I delete the sales experiment", True),
+], ids=["row-quoted", "row-not-named"])
+def test_a_word_of_the_row_the_step_quotes_is_not_lacked_by_its_icon_button(page, step, refused):
+    page.set_content("""<div class="list">
+      <div class="item"><a href="#/1" title="churn">churn</a><button data-testid="delete-experiment-button">&#128465;</button></div>
+      <div class="item"><a href="#/2" title="predicción-de-ventas">predicción-de-ventas</a>
+        <button data-testid="delete-experiment-button">&#128465;</button></div></div>""")
+    found = refusal("click", "delete_ventas_experiment",
+                    "div[data-test-id='experiment-list-item']:has(a[title='predicción-de-ventas']) "
+                    "button[data-test-id='delete-experiment-button']",
+                    fingerprint_of(page.locator("button").nth(1)), step_text=step)
+    assert (found is not None) is refused, found

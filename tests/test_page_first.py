@@ -176,7 +176,8 @@ def test_the_search_form_and_tabs_element_is_found(page, name, selector, action,
 
 # A shop's dashboard: products by title and UPC under sortable headings, the members' list with a
 # form to add one, and the storefront's cards.
-SHOP = """<table><thead><tr><th></th><th><a href="?sort=title">Title</a></th><th><a href="?sort=upc">UPC</a></th></tr></thead>
+SHOP = """<form class="search"><input name="q" aria-label="Search models"><button aria-label="Search">&#128269;</button></form>
+<table><thead><tr><th></th><th><a href="?sort=title">Title</a></th><th><a href="?sort=upc">UPC</a></th></tr></thead>
 <tbody><tr><td><input type="checkbox"></td><td><a href="/products/1/">Kenya AA Beans 250g</a></td><td>COF-KEN-250</td></tr>
   <tr><td><input type="checkbox"></td><td><a href="/products/2/">Colombia Huila Beans 250g</a></td><td>COF-COL-250</td>
   </tr></tbody></table>
@@ -201,10 +202,14 @@ def test_the_quote_picks_the_row_or_names_what_is_made(page, name, selector, ste
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 
-def test_a_product_gone_from_its_card_is_not_added_from_a_look_alike(page):
+@pytest.mark.parametrize("name, selector, step", [
+    ("add_to_cart_button", "//article[h3='Notebook']//button", 'When I add "Notebook" to the cart'),
+    # the page shows "clear" nowhere, but the step's verb says what the control did: it is gone
+    ("clear_search_button", "button[data-test-id='clear-button']", "When I clear the search"),
+], ids=["card-gone", "the-steps-verb-gone"])
+def test_the_shops_removed_control_is_not_healed_to_a_neighbour(page, name, selector, step):
     with pytest.raises(ElementNotFoundError, match="found no replacement"):
-        locate(page, "add_to_cart_button", "//article[h3='Notebook']//button", "click",
-               'When I add "Notebook" to the cart', SHOP, "ShopPage")
+        locate(page, name, selector, "click", step, SHOP, "ShopPage")
 
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one

@@ -65,7 +65,7 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     itself = remembered is not None and _same_own_id(remembered, live) and not GENERATED_ID.match(live.id)
     return (_unfit(action, live)
             or (None if quoted or itself or _keeps_named_id(failed_selector, live)
-                else _contradiction(wanted, live, remembered))
+                else _contradiction(wanted, live, remembered, step_text))
             or (None if named_by_step else _unlike(remembered, live, floor)))
 
 
@@ -143,7 +143,8 @@ def wanted_words(element_name: str, failed_selector: str, page_name: str = "") -
                  attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
 
 
-def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | None) -> str | None:
+def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | None,
+                   step_text: str = "") -> str | None:
     names, texts = _named_and_shown(live)
     have = [w for text in names + texts for w in _words(text)]
     joined = {a + b for a, b in zip(have, have[1:])}  # "user name" also reads as "username"
@@ -161,7 +162,7 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
              and not any(_same(w, h) for w in wanted.hints)]
     if missing and extra:
         return f"its words contradict the wanted element: '{extra[0]}' where '{missing[0]}' was wanted"
-    lacking = _lacking_qualifier(wanted, missing, shared, live, remembered)
+    lacking = _lacking_qualifier(wanted, missing, shared, live, remembered, step_text)
     if lacking:
         return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
     return _number_clash(wanted, live, names, texts)
@@ -182,7 +183,7 @@ def _number_clash(wanted: Words, live: Fingerprint, names: list[str], texts: lis
 
 
 def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], live: Fingerprint,
-                       remembered: Fingerprint | None) -> str | None:
+                       remembered: Fingerprint | None, step_text: str = "") -> str | None:
     """The word that makes the candidate the plainer sibling of the wanted element, if any.
 
     A renamed element trades its words for others (password for pwd, login for Sign in); it
@@ -193,7 +194,8 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
     page-object name and failed selector share, when the candidate's own id, name or test id
     shows the rest; and from the texts its remembered fingerprint showed, when any of the
     candidate's words does. A candidate that shows only a generic text ("Edit", "Add to cart")
-    takes its identity from its row or card, which the guard does not judge. Words of place
+    takes its identity from its row or card, which the guard does not judge; nor is a word lacked
+    that the row or card shows when the step quotes that row's text. Words of place
     or presentation (main, top, primary ...) set nothing apart. The remembered element itself
     with a text reworded and its own id kept is no sibling: ids tell siblings apart. (A
     resemblance, however high, does not: a "Next" link to another page is alike in all but the
@@ -215,6 +217,9 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
               for w in _words(text)}
     # So may a link's destination: a user's name that now links to /users/edit/3/ is the edit link.
     around |= set(_words(_link_path(live.href)))
+    # And the row or card the step names by a quote: the delete icon of the experiment "ventas".
+    if _row_quoted(step_text, live):
+        around |= set(_words(live.row_text or ""))
     lacking = [w for w in missing if w in carried and w not in SOFT_WORDS and len(w) >= 3
                and not any(_same(w, h) for h in around)]
     return lacking[0] if lacking else None
@@ -225,6 +230,12 @@ def _keeps_named_id(failed_selector: str, live: Fingerprint) -> bool:
     by the path above it): an id names one element of the page, whatever words it shows now."""
     return bool(live.id) and not GENERATED_ID.match(live.id) \
         and ("id", live.id) in failed_attributes(last_step(failed_selector))
+
+
+def _row_quoted(step_text: str, live: Fingerprint) -> bool:
+    """The step quotes a text of the row or card the element sits in."""
+    row = set(_words(live.row_text or ""))
+    return any(quoted and set(quoted) <= row for quoted in (_words(text) for text in quoted_texts(step_text)))
 
 
 def _same_own_id(remembered: Fingerprint, live: Fingerprint) -> bool:

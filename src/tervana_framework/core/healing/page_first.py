@@ -207,10 +207,11 @@ def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) 
 
 def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     # A word of the name that the page shows nowhere was renamed away and tells no candidate apart;
-    # one that says what a control does (next, delete, save ...) or a number is kept: without it,
-    # the element is gone.
+    # one that says what a control does (next, delete, save ..., or the step's verb) or a number is
+    # kept: without it, the element is gone.
     shown = {w for c in described for key in (*_OWN_FIELDS.values(), "before") for w in _words(c[key])}
-    kept = [w for w in wanted.words if w in _DOING_WORDS or w.isdigit() or any(word_match(w, other) for other in shown)]
+    kept = [w for w in wanted.words if w in _DOING_WORDS or w == wanted.verb or w.isdigit()
+            or any(word_match(w, other) for other in shown)]
     if kept:  # none of them shown at all: the element is more likely gone than renamed
         wanted.words = kept
     shown |= {w for c in described for w in _words(c["item"])}
