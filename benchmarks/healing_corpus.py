@@ -216,11 +216,17 @@ def run_case(browser, case: dict, mode: str, workdir: Path) -> tuple[str, float,
 def check(browser, cases) -> int:
     """Each before page has the element once under the failed selector, each after page none, and
     the mark is on exactly one element when the element still exists."""
+    from tervana_framework.core.healing.element_locator import ACTIONS
+
     problems = 0
     context = browser.new_context()
     page = context.new_page()
     site = Site(context)
     for case in cases:
+        if case["action"] not in ACTIONS:
+            problems += 1
+            print(f"{case['id']}: action {case['action']!r} is none of the locator's ({', '.join(ACTIONS)})")
+            continue
         site.show(page, case["id"], case["before"])
         before = page.locator(case["failed_selector"]).count()
         site.show(page, case["id"], case["after"], marked=True)

@@ -59,6 +59,7 @@ _ACTION_PHRASES = {
     "text": "obtener/extraer información del elemento",
     "wait_for": "esperar a que el elemento esté disponible",
 }
+ACTIONS = tuple(_ACTION_PHRASES)  # what `locate` accepts
 # Interactions name the kind of element exactly; for the others the step's own phrase says more.
 _EXACT_ACTIONS = {"click", "fill", "select"}
 _NTH_SUFFIX = re.compile(r" >> nth=\d+$")
@@ -155,7 +156,7 @@ class ElementLocator:
     def locate(self, name: str, action: str):
         """A locator for the element that is attached to the page, healing its selector if needed."""
         if action not in _ACTION_PHRASES:  # said now, not only once a heal needs the action
-            raise ValueError(f"Unknown action {action!r} for '{name}': one of {', '.join(_ACTION_PHRASES)}")
+            raise ValueError(f"Unknown action {action!r} for '{name}': one of {', '.join(ACTIONS)}")
         page_name, element, original = self.page_objects.resolve(name)
         key = f"{page_name}.{element}"
         resolution = self.last_resolution = Resolution(key, action, original, source=None)
