@@ -69,23 +69,3 @@ def test_a_retitled_heading_the_step_quotes_is_healed_from_the_page(heal):
 def test_without_the_step_naming_it_a_changed_heading_is_not_healed(heal, after, step):
     with pytest.raises(ElementNotFoundError):
         heal(after, step)
-
-
-# The title moved far down and across into a new panel, retitled, its id and classes gone: it keeps
-# less than half of its remembered look, yet the page's only heading is the title the name asks for.
-MOVED_TITLE = """<nav><a href="/admin/">Dashboard</a><a href="/admin/pages/">Pages</a></nav>
-<main style="margin-top:800px;margin-left:800px"><div class="w-panel"><p class="lead">Hello</p>
-<h1 class="w-h1 w-mt-0">{title}</h1></div></main>
-<section><p>Three pages were edited today.</p></section>"""
-
-
-def test_the_pages_clear_winner_needs_less_resemblance_than_a_memory_match(heal):
-    locator, found = heal(MOVED_TITLE.format(title="Riverside Library"), "Then the dashboard shows its title")
-    assert found.inner_text() == "Riverside Library"
-    assert locator.last_resolution.source == "page" and 0.45 <= locator.last_resolution.score < 0.5
-
-
-def test_a_page_winner_unlike_the_remembered_element_is_still_refused(heal, caplog):
-    with pytest.raises(ElementNotFoundError, match="found no replacement"):
-        heal(MOVED_TITLE.format(title="Welcome"), "Then the dashboard shows its title")
-    assert "it resembles the remembered element only 0.38 (at least 0.45 needed)" in caplog.text

@@ -44,8 +44,8 @@ from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 from ..element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
 from ..element_memory.fingerprint import KnownLook, found_and_described, known_look
 from . import manager_contract
-from .heal_guard import PAGE_WINNER_FLOOR, RESEMBLANCE_FLOOR, refusal
-from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, PAGE, REFUSED, REPLAY, HealingEvent, HealingJournal
+from .heal_guard import refusal
+from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
 from .page_first import heal_from_page
 from .page_objects import PageObjectError, PageObjects
@@ -332,9 +332,8 @@ class ElementLocator:
         if candidate.live is None:
             reason = "the element it names could not be examined on the page"
         else:
-            floor = PAGE_WINNER_FLOOR if candidate.source == PAGE else RESEMBLANCE_FLOOR
             reason = refusal(request.action, request.element, request.failed_selector, candidate.live,
-                             candidate.remembered, floor, step_text=request.step_text)
+                             candidate.remembered, step_text=request.step_text)
         if reason is None:
             return True
         resolution.refusals.append(Refusal(candidate.selector, candidate.source, reason))

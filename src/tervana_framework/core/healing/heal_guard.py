@@ -27,10 +27,6 @@ from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WO
                                  SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold, quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
-# The same for the page-first scan's clear winner, which the name, the failed selector and the step
-# already point at: on the real corpus' development half every such winner judged against a
-# remembered element was right, down to a resemblance of 0.43 (a retitled heading, a restyled chooser).
-PAGE_WINNER_FLOOR = 0.45
 
 _CONTAINER_TAGS = {"body", "html", "form", "table", "tbody", "thead", "tfoot", "tr", "header", "footer",
                    "nav", "main", "section", "article", "aside", "fieldset", "ul", "ol", "dl"}
