@@ -211,6 +211,17 @@ def test_the_shops_removed_control_is_not_healed_to_a_neighbour(page, name, sele
     with pytest.raises(ElementNotFoundError, match="found no replacement"):
         locate(page, name, selector, "click", step, SHOP, "ShopPage")
 
+
+def test_an_icon_button_is_named_by_its_test_id_and_does_the_steps_verb(page):
+    # "clear" is on the button's test id only; "search" is what it clears, said by the form around it
+    html = """<form class="search"><input type="search" name="q" aria-label="Search runs">
+      <span class="suffix"><button type="button" data-test-id="clear-button">&#10005;</button></span></form>
+      <button type="submit">Search</button>"""
+    locator, healer, found = locate(page, "clear_search_button", "//button[span[text()='Clear']]", "click",
+                                    "When I clear the run search", html, "RunsPage")
+    assert found.get_attribute("data-test-id") == "clear-button", locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

@@ -7,7 +7,8 @@ serialiser is far cheaper than Playwright's for a few hundred nested objects). T
 candidate are always described alike.
 """
 
-TEST_ID_ATTRIBUTES = ("data-testid", "data-test", "data-qa", "data-cy")
+from ..shared.test_ids import TEST_ID_ATTRIBUTES
+
 TEXT_CAP = 200        # characters of visible text, label and row text kept
 NEIGHBOUR_CAP = 60    # characters of each neighbour's text
 NEIGHBOURS = 3        # neighbour texts kept, nearest first

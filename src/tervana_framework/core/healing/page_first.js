@@ -1,10 +1,9 @@
 // The live page's candidates for the page-first cold path, described for scoring in Python:
 // `pageFirst.candidates(containers)` lists the elements in page order, `pageFirst.describe(el, index)`
 // describes one (index maps the candidates to their positions). Read-only: the page is not changed.
-// Runs after the element memory's describe script, whose screenReaderOnly it uses.
+// Runs after the element memory's describe script, whose screenReaderOnly and TEST_IDS it uses.
 const pageFirst = (() => {
   const CAP = 4000;
-  const TEST_IDS = ['data-testid', 'data-test', 'data-qa', 'data-cy'];
   const CONTROL = 'a[href],button,summary,input:not([type=hidden]),select,textarea,[role],[onclick],'
     + '[contenteditable=""],[contenteditable=true],[aria-label]';
   const OWN_TEXT_TAGS = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'HTML', 'HEAD', 'BODY',

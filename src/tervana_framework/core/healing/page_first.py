@@ -302,7 +302,10 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
         # unless the step quotes a text of its row or card, which then names the thing (the user
         # "ana"); what the control does must be on the control itself
-        if (found == 0.0 and not by_row) or ((word in _DOING_WORDS or word == wanted.verb) and on_it == 0.0):
+        # (When the step's verb is the name's, it is what the control does and the name's other
+        # doing words are what it does it to: clear_search_button for "When I clear the search".)
+        doing = word == wanted.verb if wanted.verb else word in _DOING_WORDS
+        if (found == 0.0 and not by_row) or (doing and on_it == 0.0):
             return None  # what a control does is said by the control, not by its row's other buttons
         own_best = max(own_best, on_it)
         total += found if found else -_UNSEEN_WORD

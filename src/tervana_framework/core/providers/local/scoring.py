@@ -13,11 +13,12 @@ import re
 from dataclasses import dataclass, field
 
 from .html_tree import Element, descendants
+from ...shared.test_ids import TEST_ID_ATTRIBUTES
 from ...shared.vocabulary import SOFT_WORDS, fold, kind_hints, quoted_texts, word_match, words
 
 # How telling a word is, by where it is found on the element.
 _FIELD_WEIGHTS = {
-    "id": 3.0, "data-testid": 3.0, "data-test": 3.0, "data-qa": 3.0, "data-cy": 3.0,
+    "id": 3.0, **{attribute: 3.0 for attribute in TEST_ID_ATTRIBUTES},
     "name": 3.0, "aria-label": 2.5, "placeholder": 2.5, "label": 2.5, "value": 2.5,
     "text": 2.5, "title": 2.0, "alt": 2.0, "type": 2.0, "class": 1.5, "href": 1.0,
 }

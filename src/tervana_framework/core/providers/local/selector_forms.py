@@ -9,13 +9,13 @@ from dataclasses import dataclass
 from typing import Callable, Iterator
 
 from .html_tree import Element, xpath_of
+from ...shared.test_ids import TEST_ID_ATTRIBUTES
 
 # The healing manager rejects answers that fail this form test; it is applied to every text
 # before it is offered.
 _FORBIDDEN_WORDS = ("http", "www.", "no se encontr", "no_match", "no match", "error", "sorry")
 _SELECTOR_PATTERN = re.compile(r"^[a-zA-Z#.\[\]@\-_:=\"\'\s\w\(\)>~\+\*\^$|,]+$")
 _CSS_IDENT = re.compile(r"^-?[A-Za-z_][A-Za-z0-9_-]*$")
-_TEST_ATTRIBUTES = ("data-testid", "data-test", "data-qa", "data-cy")
 _PLAIN_ATTRIBUTES = ("name", "aria-label")
 _TAGGED_ATTRIBUTES = ("name", "aria-label", "placeholder", "aria-labelledby", "title", "value", "alt",
                       "type")
@@ -45,7 +45,7 @@ def selectors_for(element: Element, generated_id=None) -> Iterator[Selector]:
     stable_id = _CSS_IDENT.match(element.id) and not (generated_id and generated_id.match(element.id))
     if stable_id:
         yield _by_id(element.id)
-    for name in _TEST_ATTRIBUTES:
+    for name in TEST_ID_ATTRIBUTES:
         yield from _attribute(element, name, tagged=False)
     for name in _PLAIN_ATTRIBUTES:
         yield from _attribute(element, name, tagged=False)
