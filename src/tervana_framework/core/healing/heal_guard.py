@@ -58,7 +58,7 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     named_by_step = quoted and remembered is not None and remembered.tag == live.tag
     # The remembered element keeping its own id is itself, reworded: ids tell siblings apart (a
     # generated id does not: another render may give it to another element).
-    itself = remembered is not None and _same_own_id(remembered, live) and not GENERATED_ID.match(live.id)
+    itself = remembered is not None and _same_own_id(remembered, live) and _stable_id(live)
     return (_unfit(action, live)
             or (None if quoted or itself or _keeps_named_id(failed_selector, live)
                 else _contradiction(wanted, live, remembered, step_text))
@@ -224,8 +224,12 @@ def _lacking_qualifier(wanted: Words, missing: list[str], shared: list[str], liv
 def _keeps_named_id(failed_selector: str, live: Fingerprint) -> bool:
     """The element has the id the failed selector named it by (`#sidebar > #table-search`, broken
     by the path above it): an id names one element of the page, whatever words it shows now."""
-    return bool(live.id) and not GENERATED_ID.match(live.id) \
-        and ("id", live.id) in failed_attributes(last_step(failed_selector))
+    return _stable_id(live) and ("id", live.id) in failed_attributes(last_step(failed_selector))
+
+
+def _stable_id(live: Fingerprint) -> bool:
+    """It has an id of its own, not one generated (another render may give that to another element)."""
+    return bool(live.id) and not GENERATED_ID.match(live.id)
 
 
 def _row_quoted(step_text: str, live: Fingerprint) -> bool:
