@@ -98,10 +98,15 @@ def test_a_bad_setting_is_a_value_error_that_names_it(monkeypatch, variable, val
     assert str(raised.value).startswith(f"{variable} ")
 
 
-def test_a_password_in_a_base_url_is_not_shown(monkeypatch):
+@pytest.mark.parametrize("url", [
+    "http://user:hunter2@gateway.example:99999/v1",
+    "http://user:[hunter2]@gateway.example/v1",  # urllib's own message would quote 'hunter2'
+    "http://user:hunter2?x@gateway.example/v1",  # urllib reads 'hunter2' as the port
+])
+def test_a_password_in_a_base_url_is_not_shown(monkeypatch, url):
     monkeypatch.setenv("AI_PROVIDER", "openai")
     monkeypatch.setenv("OPENAI_API_KEY", "k")
-    monkeypatch.setenv("OPENAI_BASE_URL", "http://user:hunter2@gateway.example:99999/v1")
+    monkeypatch.setenv("OPENAI_BASE_URL", url)
     with pytest.raises(ValueError) as raised:
         get_ai_provider()
-    assert "hunter2" not in str(raised.value) and "gateway.example:99999" in str(raised.value)
+    assert "hunter2" not in str(raised.value) and "'http://user:***@gateway.example" in str(raised.value)

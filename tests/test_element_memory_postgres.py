@@ -9,7 +9,6 @@ import textwrap
 import pytest
 
 from tervana_framework.core.element_memory import ElementMemory, PostgresStore, migrations
-from tervana_framework.core.element_memory.postgres_store import masked
 
 from behave_runs import PACKAGE_PYTHONPATH
 from postgres_server import fresh_database
@@ -59,11 +58,13 @@ def test_runners_opening_a_new_database_together_create_the_schema_once():
         assert db.execute("SELECT version FROM tervana_schema").fetchall() == [(migrations.SCHEMA_VERSION,)]
 
 
-@pytest.mark.parametrize("url", [
-    "postgresql://tester:s3cret-pw@127.0.0.1:1/healing",       # nothing listens there
-    "postgresql://tester:s3cret-pw@127.0.0.1:99999/healing",   # not a port at all
+@pytest.mark.parametrize("url, password", [
+    ("postgresql://tester:s3cret-pw@127.0.0.1:1/healing", "s3cret-pw"),      # nothing listens there
+    ("postgresql://tester:s3cret-pw@127.0.0.1:99999/healing", "s3cret-pw"),  # not a port at all
+    ("postgresql://tester:s3cret%zz@127.0.0.1:1/healing", "s3cret"),         # the driver quotes the bad escape
+    ("postgresql://tester:s3c@ret-pw@127.0.0.1:1/healing", "ret-pw"),        # the driver's host: 'ret-pw@127.0.0.1'
 ])
-def test_an_unreachable_server_warns_once_without_the_password(url, caplog):
+def test_an_unreachable_server_warns_once_without_the_password(url, password, caplog):
     with caplog.at_level(logging.DEBUG):
         assert ElementMemory.open(url) is None
     warnings = [r for r in caplog.records if r.levelno >= logging.WARNING]
@@ -71,7 +72,7 @@ def test_an_unreachable_server_warns_once_without_the_password(url, caplog):
     message = warnings[0].getMessage()
     assert message.startswith("Element memory unavailable, the run goes on without it: "
                               "postgresql://tester:***@127.0.0.1:")
-    assert all("s3cret-pw" not in record.getMessage() for record in caplog.records)
+    assert all(password not in record.getMessage() for record in caplog.records)
 
 
 def test_a_wrong_password_is_reported_without_it(caplog):
@@ -97,13 +98,3 @@ def test_a_database_from_a_newer_version_is_left_untouched(caplog):
     with psycopg.connect(url) as db:
         assert db.execute("SELECT version FROM tervana_schema").fetchall() == [(99,)]
         assert db.execute("SELECT to_regclass('tervana_healings')").fetchone() == (None,)
-
-
-@pytest.mark.parametrize("url, shown", [
-    ("postgresql://u:pw@db.example:5432/heal", "postgresql://u:***@db.example:5432/heal"),
-    ("postgres://u:p%40ss@[::1]/heal?sslmode=require", "postgres://u:***@[::1]/heal?sslmode=require"),
-    ("postgresql://u@db.example/heal", "postgresql://u@db.example/heal"),
-    ("postgresql:///heal", "postgresql:///heal"),
-])
-def test_addresses_are_shown_with_the_password_masked(url, shown):
-    assert masked(url) == shown

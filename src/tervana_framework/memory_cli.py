@@ -19,7 +19,7 @@ from dataclasses import asdict
 from pathlib import Path
 
 from .core.element_memory import StoreError, open_store
-from .core.element_memory.postgres_store import masked
+from .core.shared.masking import masked_url
 from .core.shared.settings import is_postgres_url
 from .core.element_memory.store import now
 
@@ -111,7 +111,7 @@ def _with_store(args, work) -> int:
     if not str(location).strip():
         print("error: no element memory: SELF_HEALING_STORE is set but empty", file=sys.stderr)
         return 2
-    shown = masked(str(location)) if is_postgres_url(str(location)) else str(location)
+    shown = masked_url(str(location)) if is_postgres_url(str(location)) else str(location)
     if not is_postgres_url(str(location)) and not Path(location).is_file():
         print(f"No element memory at {shown}", file=sys.stderr)  # and none is made by looking
         return 1

@@ -13,8 +13,7 @@ Statements have client-side time-outs, and an outage mid-run keeps the writes un
 is back (postgres_connection).
 """
 
-from urllib.parse import urlsplit, urlunsplit
-
+from ..shared.masking import masked_text, masked_url, url_secrets
 from . import migrations
 from .postgres_connection import Connection, Outage, server_options
 from .store import (ACTIVE, HEALING_FIELDS, LAST_USED, MemoryStore, StoreError, fingerprint_from_json,
@@ -24,20 +23,10 @@ CONNECT_TIMEOUT_S = 5
 _MIGRATION_LOCK = 0x7465727661  # any constant shared by every runner of this framework
 
 
-def masked(url: str) -> str:
-    """The address with its password replaced by '***'."""
-    parts = urlsplit(url)
-    credentials, at, host = parts.netloc.rpartition("@")
-    if not at or ":" not in credentials:
-        return url
-    user = credentials.split(":", 1)[0]
-    return urlunsplit(parts._replace(netloc=f"{user}:***@{host}"))
-
-
 class PostgresStore(MemoryStore):
     def __init__(self, connection, url: str):
         self._url = url
-        self.location = masked(url)
+        self.location = masked_url(url)
         self._db = Connection(connection, lambda: _connect(url), lambda error: _describe(url, error),
                               CONNECT_TIMEOUT_S)
 
@@ -47,7 +36,7 @@ class PostgresStore(MemoryStore):
         try:
             import psycopg
         except ImportError as error:
-            raise StoreError(f"{masked(url)}: a PostgreSQL store needs psycopg 3 "
+            raise StoreError(f"{masked_url(url)}: a PostgreSQL store needs psycopg 3 "
                              f"(pip install 'tervana-framework[postgres]')") from error
         connection = None
         try:
@@ -174,13 +163,6 @@ def migrate(connection) -> None:
 
 
 def _describe(url: str, error: Exception) -> str:
-    text = " ".join(str(error).split())
-    password = _password(url)
-    if password:
-        text = text.replace(password, "***")
-    return f"{masked(url)}: {text}"
-
-
-def _password(url: str) -> str:
-    credentials, at, _ = urlsplit(url).netloc.rpartition("@")
-    return credentials.partition(":")[2] if at else ""
+    # The driver may quote the password as written or decoded (a connection string it cannot parse).
+    text = masked_text(" ".join(str(error).split()), url_secrets(url))
+    return f"{masked_url(url)}: {text}"

@@ -5,10 +5,10 @@ Every problem is a ValueError that names the variable, so the healing manager ca
 one warning and go on without a provider. Values are never echoed when they could hold a secret.
 """
 
-import base64
 import importlib
-from urllib.parse import unquote, urlsplit, urlunsplit
+from urllib.parse import urlsplit, urlunsplit
 
+from ..shared.masking import masked_url, url_secrets
 from ..shared.settings import CallSettings, service_text
 from ..shared.settings import ai_call_settings as call_settings
 
@@ -50,19 +50,9 @@ def base_url(variable: str, default: str | None = None) -> str | None:
 def checked_url(variable: str, text: str) -> str:
     problem = _url_problem(text)
     if problem:
-        raise ValueError(f"{variable} is not a usable URL ({problem}): '{_shown(text)}'; "
+        raise ValueError(f"{variable} is not a usable URL ({problem}): '{masked_url(text)}'; "
                          f"expected http(s)://host[:port][/path]")
     return text.rstrip("/")
-
-
-def url_secrets(url: str | None) -> list[str]:
-    """The password of a user:password@ part, in each form a log line may show it."""
-    parts = urlsplit(url or "")
-    if not parts.password:
-        return []
-    user, password = unquote(parts.username or ""), unquote(parts.password)
-    basic = base64.b64encode(f"{user}:{password}".encode()).decode()
-    return [parts.password, password, basic]
 
 
 def ollama_host(variable: str = "OLLAMA_HOST") -> str:
@@ -78,7 +68,7 @@ def ollama_host(variable: str = "OLLAMA_HOST") -> str:
         port = 443 if scheme.lower() == "https" else 80
     problem = _url_problem(f"{scheme}://{rest or '127.0.0.1'}", host_required=False)
     if problem:
-        raise ValueError(f"{variable} is not a usable Ollama address ({problem}): '{_shown(text)}'; "
+        raise ValueError(f"{variable} is not a usable Ollama address ({problem}): '{masked_url(text)}'; "
                          f"expected host, host:port or http(s)://host[:port]")
     parts = urlsplit(f"{scheme}://{rest}")
     host = parts.hostname or "127.0.0.1"
@@ -90,11 +80,15 @@ def ollama_host(variable: str = "OLLAMA_HOST") -> str:
 def _url_problem(text: str, host_required: bool = True) -> str:
     if any(c.isspace() for c in text):
         return "it contains white space"
+    # urllib's own messages are not shown: they may quote a piece of a password ('[pw]', 'u:pw?x@').
     try:
         parts = urlsplit(text)
+    except ValueError:
+        return "its host cannot be read"
+    try:
         parts.port  # noqa: B018 - raises ValueError for a port that is not a number in 0-65535
-    except ValueError as error:
-        return str(error).lower()
+    except ValueError:
+        return "the port is not a number from 0 to 65535"
     if parts.scheme.lower() not in ("http", "https"):
         return "the scheme must be http or https"
     if host_required and not parts.hostname:
@@ -102,13 +96,3 @@ def _url_problem(text: str, host_required: bool = True) -> str:
     if parts.query or parts.fragment:
         return "it has a query or fragment"
     return ""
-
-
-def _shown(text: str) -> str:
-    """The value as it may be shown: any user:password part is masked."""
-    scheme, separator, rest = text.partition("://")
-    authority, slash, path = rest.partition("/")
-    if "@" in authority:
-        authority = "***@" + authority.rpartition("@")[2]
-    return f"{scheme}{separator}{authority}{slash}{path}" if separator else text.split("@")[-1]
-

@@ -9,6 +9,8 @@ Only records that pass their logger's level are made, so other records cost noth
 import logging
 import threading
 
+from ..shared.masking import masked_text
+
 _secrets: set[str] = set()
 _lock = threading.Lock()
 _installed = False
@@ -18,16 +20,15 @@ def mask_in_logs(*secrets: str) -> None:
     """From now on no log record shows any of `secrets`."""
     global _installed
     with _lock:
-        _secrets.update(secret for secret in secrets if secret and len(secret) >= 3)
+        _secrets.update(secret for secret in secrets if secret)
         if not _installed:
             _installed = True
             logging.setLogRecordFactory(_masking(logging.getLogRecordFactory()))
 
 
 def masked(text: str) -> str:
-    for secret in sorted(_secrets, key=len, reverse=True):
-        text = text.replace(secret, "***")
-    return text
+    """`text` without any secret known to the process."""
+    return masked_text(text, _secrets)
 
 
 def _masking(make):

@@ -65,11 +65,10 @@ class ServiceProvider:
         self.model = model
         self.usage = Usage()
         self._settings = settings
-        self._secrets = [secret for secret in secrets if secret]
         self._stopped = ""  # set by a permanent failure: the service is not asked again
         self.state = ServiceState()
         self._last_status: int | None = None  # of the current request's response, once it came
-        mask_in_logs(*self._secrets)
+        mask_in_logs(*secrets)  # masked from then on in every log record and every message here
 
     def __bool__(self) -> bool:
         # The manager treats a provider that tests false as no provider at all.
@@ -90,7 +89,7 @@ class ServiceProvider:
         self._count(reply)
         text = _INVISIBLE.sub("", reply.text)
         if not text.strip():
-            logger.warning(f"{self.name}: the reply has no text ({self._hidden(reply.empty_reason) or 'empty'}); "
+            logger.warning(f"{self.name}: the reply has no text ({masked(reply.empty_reason) or 'empty'}); "
                            f"no suggestion")
             return ""
         if len(text) > MAX_REPLY_CHARS:
@@ -120,8 +119,8 @@ class ServiceProvider:
         except ImportError:
             raise
         except Exception as error:
-            raise ValueError(self._hidden(f"{self.name}: the client could not be set up: "
-                                          f"{type(error).__name__}: {error}")) from None
+            raise ValueError(masked(f"{self.name}: the client could not be set up: "
+                                    f"{type(error).__name__}: {error}")) from None
 
     def _with_retries(self, send):
         """`send(seconds_left)`, repeated on transient failures within AI_TIMEOUT_S in total."""
@@ -139,7 +138,7 @@ class ServiceProvider:
                 failure = self._failure_of(error)
             if failure.status is None and self._last_status is not None:
                 failure = with_status(failure, self._last_status)
-            self.state.failure(failure, self._hidden(failure.text(self.name)))
+            self.state.failure(failure, masked(failure.text(self.name)))
             if not failure.transient:
                 raise self._error(failure, attempt)
             if time.monotonic() >= deadline:
@@ -149,8 +148,8 @@ class ServiceProvider:
             delay = failure.retry_after if failure.retry_after is not None else _FIRST_BACKOFF_S * 2 ** (attempt - 1)
             if time.monotonic() + delay >= deadline:
                 raise self._error(failure, attempt, f"no time left within AI_TIMEOUT_S={settings.timeout_s:g} to retry")
-            logger.info(self._hidden(f"{failure.text(self.name)}; retry {attempt} of {settings.max_retries} "
-                                     f"in {delay:.1f} s"))
+            logger.info(masked(f"{failure.text(self.name)}; retry {attempt} of {settings.max_retries} "
+                               f"in {delay:.1f} s"))
             time.sleep(delay)
 
     def _saw_response(self, response) -> None:
@@ -161,7 +160,7 @@ class ServiceProvider:
         notes = [f"after {attempts} attempts"] if attempts > 1 else []
         notes += [note] if note else []
         suffix = f" ({', '.join(notes)})" if notes else ""
-        return ServiceError(self._hidden(failure.text(self.name) + suffix), failure)
+        return ServiceError(masked(failure.text(self.name) + suffix), failure)
 
     def _count(self, reply: Reply) -> None:
         usage = self.usage
@@ -170,8 +169,3 @@ class ServiceProvider:
         logger.debug(f"{self.name}: {self.model} used {reply.input_tokens} input and {reply.output_tokens} "
                      f"output tokens; run total {usage.input_tokens} + {usage.output_tokens} "
                      f"in {usage.requests} requests")
-
-    def _hidden(self, text: str) -> str:
-        for secret in self._secrets:
-            text = text.replace(secret, "***")
-        return masked(text)
