@@ -308,3 +308,39 @@ def test_a_word_of_the_row_the_step_quotes_is_not_lacked_by_its_icon_button(page
                     "button[data-test-id='delete-experiment-button']",
                     fingerprint_of(page.locator("button").nth(1)), step_text=step)
     assert (found is not None) is refused, found
+
+
+@pytest.mark.parametrize("failed, name, candidate, refused", [
+    ("button#ui-switch1", "new_ui_switch", '<button role="switch" aria-label="New UI"></button>', False),
+    ("#street1", "street_field", '<input id="street2" aria-label="Street 2">', True),  # another of the series
+    ("#street1", "street_line_1", '<input id="street" aria-label="Street">', True),    # the name says 1
+], ids=["counter-in-id", "numbered-sibling", "named-number"])
+def test_a_first_number_only_the_failed_selector_gives_needs_no_number_shown(page, failed, name, candidate,
+                                                                            refused):
+    page.set_content(candidate)
+    found = refusal("click" if "button" in candidate else "fill", name, failed,
+                    fingerprint_of(page.locator("button, input").first))
+    assert (found is not None) is refused, found
+
+
+REDRAWN_BEFORE = """<form class="search"><input name="q"><button type="button" class="btn css-a" {hook}>
+  <span>Clear</span></button></form>"""
+REDRAWN_AFTER = """<div class="toolbar"><button>Share</button><div class="cell">
+  <button type="button" class="btn-link css-z" {hook}><svg width="16" height="16"></svg></button></div></div>"""
+
+
+@pytest.mark.parametrize("hook, healed, refused", [
+    ('data-test-id="clear-button"', '[data-test-id="clear-button"]', False),
+    ('id="clear-search"', "#clear-search", False),
+    ('data-test-id="clear-button"', "div.cell > button", True),  # a path names it by nothing of its own
+    ('id="ember1234"', "#ember1234", True),                      # a generated id names nothing
+], ids=["test-id", "own-id", "path", "generated-id"])
+def test_a_selector_naming_the_element_by_its_remembered_hook_outweighs_a_redrawn_page(page, hook, healed,
+                                                                                     refused):
+    page.set_content(REDRAWN_BEFORE.format(hook=hook))
+    remembered = fingerprint_of(page.locator("form button"))
+    page.set_content(REDRAWN_AFTER.format(hook=hook))
+    found = refusal("click", "clear_search_button", "//button[span[text()='Clear']]",
+                    fingerprint_of(page.locator(".cell button")), remembered, healed_selector=healed)
+    assert (found is not None) is refused, found
+    assert not refused or found.startswith("it resembles the remembered element only")

@@ -225,6 +225,19 @@ def test_what_only_says_where_an_element_is_does_not_tell_it_apart(remembered, l
     assert similarity(Fingerprint.from_dict({**base, **remembered}), Fingerprint.from_dict({**base, **live})) == 1.0
 
 
+@pytest.mark.parametrize("remembered, live, alike", [
+    ({}, {"id": "save-draft"}, True),  # a test hook added to an element that had none
+    ({}, {"test_ids": {"data-testid": "save"}}, True),
+    ({"test_ids": {"data-test-id": "save"}}, {"test_ids": {"data-testid": "save"}}, True),  # hook renamed
+    ({"id": "save-draft"}, {}, False),  # a name lost says something
+    ({"test_ids": {"data-test-id": "save"}}, {"test_ids": {"data-testid": "publish"}}, False),
+], ids=["id-added", "test-id-added", "test-id-attribute-renamed", "id-lost", "test-id-changed"])
+def test_test_hooks_added_or_moved_between_releases_keep_the_resemblance(remembered, live, alike):
+    base = {"tag": "button", "text": "Save"}
+    score = similarity(Fingerprint.from_dict({**base, **remembered}), Fingerprint.from_dict({**base, **live}))
+    assert (score == 1.0) is alike, score
+
+
 @pytest.mark.parametrize("threshold, best, runner_up, heals", [
     (0.7, 0.75, 0.50, True),
     (0.7, 0.75, 0.70, False),  # no clear lead

@@ -4,8 +4,10 @@ A weighted mean of per-attribute similarities, in the manner of tree-comparison 
 (id, test ids, name) and the name a user reads (aria-label, label, text, in that order) weigh
 most, then the element's kind, classes and place in the page, then the single texts. An
 attribute empty on both sides says nothing and is left out of the mean; a name or the text
-present on one side only counts as a mismatch, a secondary text (placeholder, title, ...)
-present on one side only is left out (an aria-label added to an icon button changes little).
+present on one side only counts as a mismatch, but an id or test id given to an element that had
+none is left out (test hooks are added release by release), as is a secondary text (placeholder,
+title, ...) present on one side only (an aria-label added to an icon button changes little).
+Test ids are compared by value, whichever attribute holds them.
 A text is compared by its wording and by its meaning (the shared vocabulary's canonical words),
 so a reworded button keeps its resemblance. 1.0 means every compared attribute is identical.
 
@@ -63,7 +65,7 @@ def _compare(attribute: str, a: Fingerprint, b: Fingerprint) -> float | None:
         x, y = getattr(a, attribute), getattr(b, attribute)
         return None if x is None or y is None else _SURROUNDINGS[attribute](x, y)
     if attribute == "id":
-        if _GENERATED_ID.search(a.id) or _GENERATED_ID.search(b.id):
+        if not a.id or _GENERATED_ID.search(a.id) or _GENERATED_ID.search(b.id):
             return None
         return _text_score(_spaced(a.id), _spaced(b.id))
     if attribute in _NAME_FIELDS:
@@ -182,10 +184,13 @@ def _jaccard(x: set, y: set) -> float | None:
 
 
 def _test_ids(x: dict, y: dict) -> float | None:
-    names = x.keys() | y.keys()
-    if not names:
+    """Test ids compared by value, whichever attribute holds them: an app that moves its
+    data-test-id to data-testid keeps its elements' names."""
+    if not x:  # hooks added to an element that had none say nothing against it
         return None
-    return sum(_text_score(_spaced(x.get(n, "")), _spaced(y.get(n, ""))) or 0.0 for n in names) / len(names)
+    found = [_spaced(value) for value in y.values()]
+    matched = sum(max((fuzz.ratio(_spaced(value), other) for other in found), default=0.0) for value in x.values())
+    return matched / (100.0 * max(len(x), len(y)))
 
 
 def _ancestry(x: list[Ancestor], y: list[Ancestor]) -> float | None:

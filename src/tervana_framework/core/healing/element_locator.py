@@ -333,7 +333,8 @@ class ElementLocator:
             reason = "the element it names could not be examined on the page"
         else:
             reason = refusal(request.action, request.element, request.failed_selector, candidate.live,
-                             candidate.remembered, step_text=request.step_text)
+                             candidate.remembered, step_text=request.step_text,
+                             healed_selector=candidate.selector)
         if reason is None:
             return True
         resolution.refusals.append(Refusal(candidate.selector, candidate.source, reason))

@@ -7,7 +7,8 @@ element and says why it must not be used, or returns None:
 
 - the action can be taken on it: a fill needs an enabled, editable field; a select a
   <select>, listbox or combobox; a click must not land on a container of interactive elements;
-- when the element's fingerprint is remembered, the candidate resembles it above a floor;
+- when the element's fingerprint is remembered, the candidate resembles it above a floor, unless
+  the healed selector names it alone by the remembered element's own id or test id;
 - the words that set the wanted element apart (from its page-object name and the selector that
   failed) are not contradicted by the candidate's own names and texts, unless the step quotes
   the candidate's own text word for word or the candidate has the id the failed selector
@@ -40,17 +41,21 @@ _TRAILING_NUMBER = re.compile(r"([a-z]{3,})[_-]?(\d{1,2})(?![a-z0-9])")
 _SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
 # Class names in a selector (.row2, [class*="col-3"]): zebra stripes and grid columns, no ordinals.
 _SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
+# `#id` or `[data-testid="..."]` alone: a selector that names one element by what the page calls it.
+_NAMING_SELECTOR = re.compile(r"#([A-Za-z][\w-]*)|\[\s*([\w-]+)\s*=\s*(\"|')([^\"']+)\3\s*\]")
 _CARRYING_ANCESTORS = 2  # the parent and grandparent: a cell and its row, a field's wrapper
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
 
 
 def refusal(action: str, element_name: str, failed_selector: str, live: Fingerprint,
             remembered: Fingerprint | None = None, floor: float = RESEMBLANCE_FLOOR,
-            step_text: str = "", page_name: str = "") -> str | None:
+            step_text: str = "", page_name: str = "", healed_selector: str = "") -> str | None:
     """Why the live element must not be used for the action, or None when it may. An element
     whose own text the step quotes word for word is the one the tester named: its words do not
     contradict the page-object name's. Words the page object's own name gives (UsersPage's
-    "users" in search_users_box) are the page's subject: the element need not show them."""
+    "users" in search_users_box) are the page's subject: the element need not show them. A
+    `healed_selector` that names the element alone by the remembered element's own id or test
+    id finds the remembered element, however much the page around it was redrawn."""
     quoted = _quoted_by(step_text, live)
     wanted = wanted_words(element_name, failed_selector, page_name)
     # The step naming it word for word also outweighs a resemblance lost to a reworded text and
@@ -62,7 +67,8 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     return (_unfit(action, live)
             or (None if quoted or itself or _keeps_named_id(failed_selector, live)
                 else _contradiction(wanted, live, remembered, step_text))
-            or (None if named_by_step else _unlike(remembered, live, floor)))
+            or (None if named_by_step or _named_as_remembered(healed_selector, remembered, live)
+                else _unlike(remembered, live, floor)))
 
 
 def _quoted_by(step_text: str, live: Fingerprint) -> bool:
@@ -109,10 +115,12 @@ class Words:
     """
 
     def __init__(self, names: list[str], hints: list[str], numbers: set[str],
-                 attested: set[str] = frozenset(), spelled: set[str] = frozenset()):
+                 attested: set[str] = frozenset(), spelled: set[str] = frozenset(),
+                 named_numbers: set[str] = frozenset()):
         self.names = list(dict.fromkeys(names))
         self.hints = list(dict.fromkeys(names + hints))
         self.numbers = numbers
+        self.named_numbers = set(named_numbers)  # those of the page-object name, which a person chose
         self.attested = set(attested)  # name words the failed selector carries too
         self.spelled = set(spelled)    # every word as written, before synonyms
 
@@ -134,9 +142,9 @@ def wanted_words(element_name: str, failed_selector: str, page_name: str = "") -
     named = [w for w in _words(element_name) if w not in subject] or _words(element_name)
     attested = {w for w in named if any(_same(w, found) for found in from_selector)}
     spelled_out = {NUMBER_WORDS[w] for w in raw if w in NUMBER_WORDS}
-    numbers = _numbers(element_name) | spelled_out | _selector_numbers(failed_selector)
-    return Words(named or from_selector, from_selector, numbers,
-                 attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE)
+    named_numbers = _numbers(element_name) | spelled_out
+    return Words(named or from_selector, from_selector, named_numbers | _selector_numbers(failed_selector),
+                 attested, set(_spelled(element_name)) | set(_spelled(selector)) - SELECTOR_NOISE, named_numbers)
 
 
 def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | None,
@@ -171,8 +179,14 @@ def _number_clash(wanted: Words, live: Fingerprint, names: list[str], texts: lis
     # A number of the candidate's own counts when both its id (or name) and its visible texts
     # carry it ("street2", "Street line 2"); a number in an id alone is often a version.
     named = {n for text in names for n in _trailing_numbers(text)} & {n for t in texts for n in _numbers(t)}
-    if wanted.numbers - shown:
-        return f"the wanted element is number {min(wanted.numbers - shown)} and the candidate is not"
+    lacked = wanted.numbers - shown
+    # A "1" only the failed selector gave (button#dubois-switch1) is often a component library's
+    # counter, and the first of a series often shows no number ("Street", "Street 2"): a
+    # candidate that shows none is not another one of the series.
+    if lacked == {"1"} and not shown and "1" not in wanted.named_numbers:
+        lacked = set()
+    if lacked:
+        return f"the wanted element is number {min(lacked)} and the candidate is not"
     if named - wanted.numbers:
         return f"the candidate is number {min(named - wanted.numbers)} and the wanted element is not"
     return None
@@ -225,6 +239,21 @@ def _keeps_named_id(failed_selector: str, live: Fingerprint) -> bool:
     """The element has the id the failed selector named it by (`#sidebar > #table-search`, broken
     by the path above it): an id names one element of the page, whatever words it shows now."""
     return _stable_id(live) and ("id", live.id) in failed_attributes(last_step(failed_selector))
+
+
+def _named_as_remembered(healed_selector: str, remembered: Fingerprint | None, live: Fingerprint) -> bool:
+    """The selector is the remembered element's own id or test id, nothing more, and the element
+    it finds carries it: a selector verified to find one element names it by what the page calls
+    it. A generated id does not name (another render may give it to another element)."""
+    if remembered is None:
+        return False
+    named = _NAMING_SELECTOR.fullmatch(healed_selector.strip())
+    if named is None:
+        return False
+    attribute, value = ("id", named.group(1)) if named.group(1) else (named.group(2), named.group(4))
+    if attribute == "id":
+        return value == remembered.id == live.id and _stable_id(live)
+    return value in remembered.test_ids.values() and live.test_ids.get(attribute) == value
 
 
 def _stable_id(live: Fingerprint) -> bool:
