@@ -222,6 +222,29 @@ def test_an_icon_button_is_named_by_its_test_id_and_does_the_steps_verb(page):
     assert found.get_attribute("data-test-id") == "clear-button", locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
+# An order's page: the submit inputs of its forms became buttons showing the same texts.
+ORDER = """<form id="lines"><select name="line_action"><option>Change status</option></select>
+  <button type="submit" class="btn">Go!</button></form>
+<form id="status"><select name="status"><option>Shipped</option></select><button type="submit">Change status</button></form>
+<form id="notes"><textarea name="note"></textarea><button type="submit">Save note</button></form>"""
+
+
+@pytest.mark.parametrize("selector, expected", [
+    ("input[type=submit][value='Go!']", "#lines button"),  # the text the selector named it by is kept
+    ("input[type=submit][value='Apply']", None),            # nothing shows it, nor the step's verb
+], ids=["same-text", "text-gone"])
+def test_a_control_still_showing_the_text_its_selector_named_is_healed_whatever_the_tester_called_it(
+        page, selector, expected):
+    step = "When I apply the action to the selected lines"
+    if expected is None:
+        with pytest.raises(ElementNotFoundError, match="found no replacement"):
+            locate(page, "apply_line_action_button", selector, "click", step, ORDER, "OrderPage")
+        return
+    locator, healer, found = locate(page, "apply_line_action_button", selector, "click", step, ORDER, "OrderPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

@@ -68,6 +68,7 @@ _ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select"
 _MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "success", "status",
                   "notification", "messages", "errorlist", "warning", "info", "callout"}
 _MESSAGE_ROLES = {"alert", "status", "log", "alertdialog"}
+_SHOWN_ATTRIBUTES = {"text", "value", "aria-label", "title"}  # a selector's tests of what the element shows
 
 # The candidate's own fields, under the names the local provider weighs them by, and how telling a
 # word is around it.
@@ -297,6 +298,9 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     long_quote = any(len(quoted) >= _SENTENCE_WORDS for quoted in wanted.quoted)
     by_row = by_row or (quoted >= _QUOTED_OWN and (roles > 0 or long_quote))
     total, own_best = roles, 0.0
+    # A control still showing the text the failed selector named it by (input[value='Go!'] that
+    # became <button>Go!</button>) is named by the page as before, whatever words the tester used.
+    named_before = bool(candidate["kind"]) and _shows_failed_text(candidate, wanted.tested)
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = max(best_found(word, own), _ICON_TARGET * match_any(word, goes_to))
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
@@ -305,13 +309,13 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         # (When the step's verb is the name's, it is what the control does and the name's other
         # doing words are what it does it to: clear_search_button for "When I clear the search".)
         doing = word == wanted.verb if wanted.verb else word in _DOING_WORDS
-        if (found == 0.0 and not by_row) or (doing and on_it == 0.0):
+        if not named_before and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):
             return None  # what a control does is said by the control, not by its row's other buttons
         own_best = max(own_best, on_it)
         total += found if found else -_UNSEEN_WORD
     # The name's words must be on the element itself, unless what it is (a filter link) or what
     # the step quotes ties it to the element and they are found around it.
-    tied = roles > 0 or quoted >= _QUOTED_WITHIN
+    tied = roles > 0 or quoted >= _QUOTED_WITHIN or named_before
     if wanted.words and own_best < _OWN_EVIDENCE and not tied:
         return None
     if candidate["block"] and quoted < _QUOTED_OWN and _closeness(candidate, wanted.failed) < _BLOCK_LIKENESS:
@@ -437,12 +441,20 @@ def _holds(outer: int, inner: int, owners: dict[int, int]) -> bool:
     return False
 
 
+def _shows_failed_text(candidate: dict, tested: list[tuple[str, str]]) -> bool:
+    """The candidate shows as its own text, value, label or title a text the failed selector tested."""
+    shown = {fold(candidate[key]).strip() for key in ("text", "value", "aria_label", "title") if candidate[key]}
+    return any(attribute in _SHOWN_ATTRIBUTES and fold(value).strip() in shown for attribute, value in tested)
+
+
 def _closeness(candidate: dict, failed: tuple[str, str] | None) -> float:
     if failed is None:
         return 0.0
     attribute, value = failed
     current = {"class": candidate["classes"], "data-testid": candidate["test_id"],
                "aria-label": candidate["aria_label"]}.get(attribute, candidate.get(attribute, ""))
+    if attribute == "value" and not current:
+        current = candidate["text"]  # a submit input's value is the text of the button it became
     return closeness(value, current if attribute != "text" or len(current) <= 60 else "")
 
 
