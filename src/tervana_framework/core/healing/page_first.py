@@ -17,7 +17,7 @@ as it always was. Whatever is chosen still goes through the heal guard.
 """
 
 import re
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from functools import cache
 from pathlib import Path
 
@@ -28,43 +28,20 @@ from ..element_memory import page_scan
 from ..element_memory import Fingerprint, fingerprint_of, similarity
 from ..shared.healing_events import PAGE
 from .healing_sources import Candidate, HealRequest
-from ..providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, best_found, closeness, failed_attributes,
-                                     failed_value, last_step, match_any, selector_values)
-from ..shared.vocabulary import (NOISE_WORDS, NUMBER_WORDS, POSITION_WORDS, ROW_WORDS, SOFT_WORDS, fold, quoted_texts,
-                                 word_match, words)
+from .page_wanted import ACTION_KINDS, BREADCRUMB_WORDS, DESCRIPTION_WORDS, FILTER_WORDS, Wanted, wanted_from
+from ..providers.local.scoring import GENERATED_ID, best_found, closeness, match_any
+from ..shared.vocabulary import NOISE_WORDS, fold, word_match, words
 
 FLOOR = 3.5  # the least score a winner needs
 ROLE_FLOOR = 3.0  # the same, for a name that gives only a role (page_title): an h1 alone reaches it
 LEAD = 1.5   # how far it must lead the next candidate that is not its wrapper or content
 
-# Raw words of a page-object name that say what kind of element it is, or where.
-_HEADING = {"title", "titulo", "heading", "headline", "encabezado", "h1", "h2", "h3"}
-_FILTER = {"filter", "filters", "filtro", "filtros", "facet", "facets"}
-_BREADCRUMB = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
-_MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash", "toast", "notification",
-            "indicator", "badge", "status", "aviso"}
-_TAB = {"tab", "tabs", "pestana", "pestanas"}
-_COLUMN = {"column", "columns", "col", "columna", "columnas"}
-_PERMALINK = {"permalink", "anchor", "headerlink", "ancla"}
-_DESCRIPTION = {"description", "descripcion", "intro", "introduction", "summary", "resumen", "lead", "paragraph"}
 _PARAGRAPH_WORDS = 5  # a block showing this many words reads as a paragraph
-_ACTIVE = {"active", "current", "selected", "activo", "activa", "actual", "seleccionado", "seleccionada"}
 _ACTIVE_MARKS = {"active", "current", "selected", "is-active", "on"}
 # What a control does: a name word of these that the candidate lacks rules it out (next is not
 # any link); the vocabulary's canonical words.
 _DOING_WORDS = {"login", "logout", "search", "submit", "save", "cancel", "delete", "edit", "add", "close",
                 "next", "back", "confirm", "buy", "register", "forgot", "upload", "download", "filter"}
-# A toggle may be a switch or a button that opens a panel: either is clicked.
-_KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check",
-          "link": "link", "lnk": "link", "enlace": "link", "button": "click", "btn": "click", "boton": "click",
-          "toggle": "click",
-          "field": "fill", "input": "fill", "textbox": "fill", "txt": "fill", "campo": "fill", "textarea": "fill",
-          "select": "select", "dropdown": "select", "combo": "select", "combobox": "select"}
-# Actions whose step may quote the value typed or chosen rather than what the page shows; and step
-# verbs that quote the name of what they make ("When I add the member "Marta Gil""), not yet shown.
-_VALUE_ACTIONS = {"fill", "select"}
-_CREATING = {"add", "register", "invite"}  # the look-alike rows stay out all the same
-_ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
 _MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "success", "status",
                   "notification", "messages", "errorlist", "warning", "info", "callout"}
 _MESSAGE_ROLES = {"alert", "status", "log", "alertdialog"}
@@ -100,93 +77,10 @@ _SELECTORS_JS = ("([position, containers]) => {%s%s%s\nconst found = pageFirst.c
 
 
 @dataclass
-class Wanted:
-    """What the name, the failed selector and the step say about the element."""
-    words: list[str]                        # identity words of the name (canonical)
-    selector_words: list[str]
-    roles: set[str]                         # heading, filter, breadcrumb, message, row
-    position: int | None                    # 0 first, 1 second, -1 last
-    kinds: set[str] | None                  # the kinds the action or the name allows; None: any
-    link: bool                              # the name says link
-    failed: tuple[str, str] | None          # (attribute, value) the failed selector relied on
-    quoted: list[list[str]] = field(default_factory=list)
-    tested: list[tuple[str, str]] = field(default_factory=list)  # every attribute the selector tested
-    in_sidebar: bool = False                # the name, selector or step places it in a sidebar or menu
-    tag: str = ""                           # the tag the failed selector's last step names, if any
-    named_place: bool = False               # the page-object name itself says sidebar, toc, nav ...
-    quoted_raw: list[str] = field(default_factory=list)  # the quoted texts as written
-    quote_gone: bool = False                # a text the step quotes is shown nowhere on the page
-    quotes_shown: bool = True               # the step quotes what the page shows, not a value typed or chosen
-    verb: str = ""                          # a name word that is the step's verb ("When I drop the table")
-    names_new: bool = False                 # the step makes something and may quote its name, not yet shown
-    row_quoted: bool = False                # a row or card shows a text the step quotes: it picks that row
-
-
-@dataclass
 class Scored:
     score: float
     position: int   # among the page's candidates, for their selectors
     owner: int      # the nearest candidate that holds it, or -1
-
-
-def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str, page_name: str = "") -> Wanted:
-    raw = re.findall(r"[a-z]+|\d+", fold(element_name))
-    kinds = {_KINDS[w] for w in raw if w in _KINDS}
-    control = bool(kinds) or action in _ACTION_KINDS
-    raw = [NUMBER_WORDS.get(w, w) for w in raw]
-    roles = {role for role, marks in (("filter", _FILTER), ("breadcrumb", _BREADCRUMB), ("row", ROW_WORDS),
-                                      ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN),
-                                      ("permalink", _PERMALINK)) if marks & set(raw)}
-    if not control and _DESCRIPTION & set(raw):
-        roles.add("description")
-    if not control and _HEADING & set(raw):
-        roles.add("heading")
-    if not control and _MESSAGE & set(raw):
-        roles.add("message")
-    role_marks = (_FILTER | _BREADCRUMB | ROW_WORDS | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(POSITION_WORDS)
-                  | set(_KINDS)
-                  | (_DESCRIPTION if "description" in roles else set())
-                  | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
-    kept = " ".join(w for w in raw if w not in role_marks)
-    identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS]
-    # UsersPage.search_users_box: "users" is the page's subject, shown by the page rather than the box.
-    own_words = [w for w in identity if w not in words(page_name)]
-    identity = own_words or identity
-    allowed = _ACTION_KINDS.get(action)
-    if "check" in kinds:
-        allowed = {"check"}
-    elif action == "click" and "select" in kinds:
-        allowed = allowed | {"select"}  # group_select clicked: the chooser is opened
-    elif allowed is None and kinds:
-        allowed = kinds | ({"click"} if "link" in kinds else set())
-    values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
-    from_selector = [w for w in dict.fromkeys(words(" ".join(values))) if w not in identity and not w.isdigit()]
-    # "last" in last_login_column is the column's own text when the step or selector shows it.
-    written = set(re.findall(r"[a-z]+", fold(" ".join(quoted_texts(step_text) + values))))
-    position = next((POSITION_WORDS[w] for w in raw if w in POSITION_WORDS and w not in written), None)
-    places = set(raw) | set(re.findall(r"[a-z]+", fold(failed_selector + " " + step_text)))
-    # The step's verb, when the name says it too, is what the control does (drop_table_tab for "When
-    # I drop the table"): the control must show it, not only its row or tab.
-    verb = _step_verb(step_text)
-    return Wanted(identity, from_selector, roles, position, allowed, "link" in kinds,
-                  failed_value(last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
-                  failed_attributes(last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
-                  _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text),
-                  quotes_shown=action not in _VALUE_ACTIONS, verb=verb if verb in identity else "",
-                  names_new=verb in _CREATING)
-
-
-def _step_verb(step_text: str) -> str:
-    """The step's verb, canonical: "When I drop the table "customers"" -> drop."""
-    match = re.match(r"\s*(?:given|when|then|and|but|\*)?\s*i\s+([a-z]+)", fold(step_text))
-    verb = words(match.group(1)) if match else []
-    return verb[0] if verb else ""
-
-
-def _last_tag(selector: str) -> str:
-    """The tag of the failed selector's last step: div.md-tabs__inner, //th[...], or none (#id)."""
-    match = re.match(r"[(/]*([a-zA-Z][a-zA-Z0-9-]*)", last_step(selector.strip()))
-    return match.group(1).lower() if match else ""
 
 
 def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) -> Candidate | None:
@@ -194,7 +88,7 @@ def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) 
     `remembered`: the element's fingerprint, when the memory holds one but found no clear winner;
     the guard then judges the winner against it."""
     try:
-        containers = request.action not in _ACTION_KINDS  # a text may be read from a whole block
+        containers = request.action not in ACTION_KINDS  # a text may be read from a whole block
         described = request.page.evaluate(_DESCRIBE_JS, containers)
         wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text,
                              request.key.rpartition(".")[0])
@@ -348,11 +242,11 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             level = candidate["heading"]
             fit = _HEADING_FIT.get(level, 1.0) if level else 1.0 if marks & {"title", "heading"} else 0.0
         elif role == "filter":
-            fit = _ROLE_FIT if marks & _FILTER or any(w == "filter" for w in own["text"]) else 0.0
+            fit = _ROLE_FIT if marks & FILTER_WORDS or any(w == "filter" for w in own["text"]) else 0.0
             if wanted.kinds == {"fill"} and not fit:
                 continue  # a field typed in to filter by need not sit in a filter panel: a search field
         elif role == "breadcrumb":
-            fit = _ROLE_FIT if marks & _BREADCRUMB else 0.0
+            fit = _ROLE_FIT if marks & BREADCRUMB_WORDS else 0.0
         elif role == "tab":
             fit = _ROLE_FIT if candidate["role"] == "tab" or marks & {"tab", "tabs", "tablist"} else 0.0
         elif role == "column":  # the heading cell, or for a click the sort link in it
@@ -362,7 +256,7 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             fit = _ROLE_FIT if candidate["kind"] == "link" and candidate["href"].startswith("#") else 0.0
         elif role == "description":  # a paragraph of the page, whatever its tag
             paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
-            fit = _ROLE_FIT if paragraph or marks & _DESCRIPTION else 0.0
+            fit = _ROLE_FIT if paragraph or marks & DESCRIPTION_WORDS else 0.0
         elif role == "active":
             # marked on itself or its item (li.active > a); a shown tab pane is "active" for all it holds
             near = set(_plain_words(candidate["classes"] + " " + candidate["id"] + " " + candidate["parent_marks"]))
