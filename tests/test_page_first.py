@@ -259,6 +259,35 @@ def test_a_look_alike_of_a_removed_element_is_left_to_the_ai(page, name, selecto
         locate(page, name, selector, action, step, ADMIN, "UsersPage")
 
 
+@pytest.mark.parametrize("html, name, selector, action, step, gone", [
+    (BOOKS, "delete_book_button", "#delete-11", "click", 'When I delete the book "Rebecca"', True),
+    # a field's value is shown too: the text step reads it
+    ('<label>Status <textarea id="status"></textarea></label>'
+     '<script>document.querySelector("textarea").value = "Available"</script>',
+     "status_field", "#book-status textarea", "text", 'Then the status is "Available"', False),
+], ids=["row-gone", "field-value-shown"])
+def test_a_quote_the_page_shows_nowhere_names_an_element_no_source_is_asked_for(page, html, name, selector, action,
+                                                                              step, gone):
+    page.set_content(html)
+    healer = NoAnswer()
+    locator = ElementLocator(page, PageObjects({"books": PageObject("books", elements={name: selector})}),
+                             healer=healer, timeout_ms=500)
+    locator.page_first = True
+    locator.set_healing_context(step_text=step)
+    with pytest.raises(ElementNotFoundError, match="found no replacement") as raised:
+        locator.locate(f"books.{name}", action)
+    assert ("which the page shows nowhere" in str(raised.value)) is gone
+    assert (healer.asked == 0) is gone
+
+
+def test_a_removed_button_is_not_healed_to_the_breadcrumb_link_of_the_same_name(page):
+    html = """<nav aria-label="breadcrumb"><ol><li><a href="/">Home</a></li><li><a href="/search/">Search</a></li></ol></nav>
+      <h1>Search</h1><p>No results.</p>"""
+    with pytest.raises(ElementNotFoundError, match="found no replacement"):
+        locate(page, "search_button", "input.button[value='Search']", "click", "When I press the search button",
+               html, "SearchPage")
+
+
 @pytest.mark.parametrize("name, selector, step", [
     ("delete_book_button", "#delete-9", "When I delete a book"),      # two rows, no word of either
     ("genre_filter", "#genre-filter a", "When I filter the books"),  # two filter links alike

@@ -15,7 +15,9 @@ first: a healing stored by an earlier run (replay, one short check), the live el
 resembles the remembered fingerprint (memory), when there is no fingerprint or no clear match for
 it the live page's clear winner for the name, selector and step (page, see page_first; with
 AI_PROVIDER=local or SELF_HEALING_PAGE_FIRST=true; the guard judges it against the fingerprint,
-when one is remembered), and the healing manager's `attempt_heal` (AI).
+when one is remembered), and the healing manager's `attempt_heal` (AI). With the page-first scan
+on, a step that quotes a text the live page shows nowhere (the book "Rebecca", withdrawn) names
+an element that is gone: after a replay, no source is asked, and the step fails as not found.
 Every replacement goes through the heal guard before it is used; one it refuses fails the step
 with `HealRefusedError`. Right before a replacement is used the broken selector is tried once
 more, without waiting: when it matches now the page was only slow, and it is used unhealed.
@@ -47,7 +49,7 @@ from . import manager_contract
 from .heal_guard import refusal
 from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
-from .page_first import heal_from_page
+from .page_first import gone_by_quote, heal_from_page
 from .page_objects import PageObjectError, PageObjects
 from ..shared.settings import page_first_healing
 
@@ -292,6 +294,14 @@ class ElementLocator:
         if not self.page_objects.may_heal(key):
             raise ElementNotFoundError(f"{missing}; its page object turns healing off for it")
         request = self._heal_request(resolution, element)
+        replayed = self._replayed(resolution, request)
+        if replayed is not None:
+            return replayed
+        gone = gone_by_quote(request) if self.page_first and getattr(self.healer, "enabled", False) else ""
+        if gone:  # what the step names the element or its row by is gone: so is the element
+            self._record(key, failed, NO_SUGGESTION, manager_entries=request.take_manager_entries())
+            raise ElementNotFoundError(f"{missing}, and self-healing found no replacement: the step names "
+                                       f"\"{gone}\", which the page shows nowhere")
         healed, remembered = self._heal_from_memory(resolution, request)
         if healed is not None:
             return healed
@@ -313,14 +323,23 @@ class ElementLocator:
                                    f"{refused.reason}")
         return self._use(resolution, request, candidate)
 
-    def _heal_from_memory(self, resolution: Resolution, request: HealRequest):
-        """(healed selector or None, the element's remembered fingerprint or None): a replay of the
-        stored healing, else the live element most like the remembered one."""
-        if self.memory is None or not self.memory.active or not getattr(self.healer, "enabled", False):
-            return None, None
+    def _memory_on(self) -> bool:
+        return self.memory is not None and self.memory.active and getattr(self.healer, "enabled", False)
+
+    def _replayed(self, resolution: Resolution, request: HealRequest) -> str | None:
+        """The stored healing's selector, when the memory holds one that still finds its element."""
+        if not self._memory_on():
+            return None
         candidate = replay(request)
         if candidate is not None and self._accepts(resolution, request, candidate):
-            return self._use(resolution, request, candidate), None
+            return self._use(resolution, request, candidate)
+        return None
+
+    def _heal_from_memory(self, resolution: Resolution, request: HealRequest):
+        """(healed selector or None, the element's remembered fingerprint or None): the live element
+        most like the remembered one."""
+        if not self._memory_on():
+            return None, None
         remembered = self.memory.fingerprint(request.key, _page_url(self.page))
         candidate = from_memory(request, remembered) if remembered is not None else None
         if candidate is not None and self._accepts(resolution, request, candidate):

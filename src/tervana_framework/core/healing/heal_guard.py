@@ -16,7 +16,6 @@ element and says why it must not be used, or returns None:
 """
 
 import re
-import unicodedata
 from urllib.parse import urlsplit
 
 from rapidfuzz import fuzz

@@ -104,12 +104,12 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     # A word of the name that the page shows nowhere was renamed away and tells no candidate apart;
     # one that says what a control does (next, delete, save ..., or the step's verb) or a number is
     # kept: without it, the element is gone.
-    shown = {w for c in described for key in (*_OWN_FIELDS.values(), "before") for w in _words(c[key])}
+    shown = _shown_words(described, rows=False)
     kept = [w for w in wanted.words if w in _DOING_WORDS or w == wanted.verb or w.isdigit()
             or any(word_match(w, other) for other in shown)]
     if kept:  # none of them shown at all: the element is more likely gone than renamed
         wanted.words = kept
-    shown |= {w for c in described for w in _words(c["item"])}
+    shown |= _shown_words(described)
     wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
     if wanted.quote_gone and wanted.quotes_shown and not wanted.names_new:
         return []  # what the step names the element or its row by is gone: so is the element
@@ -124,6 +124,36 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
         if value is not None:
             scored.append(Scored(value, position, candidate["owner"]))
     return sorted(scored, key=lambda s: (-s.score, s.position))
+
+
+def gone_by_quote(request: HealRequest) -> str:
+    """The text the step quotes to name the element or its row, when the live page shows it
+    nowhere: what it names is gone, and no source should heal it to a look-alike. "" when every
+    quote is shown, or the step quotes a value typed or chosen, or the name of what it makes."""
+    wanted = wanted_from(request.element, request.failed_selector, request.action, request.step_text,
+                         request.key.rpartition(".")[0])
+    if not wanted.quoted or not wanted.quotes_shown or wanted.names_new:
+        return ""
+    try:
+        shown = _shown_words(request.page.evaluate(_DESCRIBE_JS, request.action not in ACTION_KINDS))
+        shown |= {w for value in request.page.evaluate(_FIELD_VALUES_JS) for w in _words(value)}
+    except PlaywrightError:  # the page changed under the scan: the sources judge it
+        return ""
+    return next((raw for raw, quoted in zip(wanted.quoted_raw, wanted.quoted) if quoted and not set(quoted) <= shown),
+                "")
+
+
+# What the page's fields show: a text step may read a field's value ('the status is "Available"').
+_FIELD_VALUES_JS = """() => Array.from(document.querySelectorAll('input:not([type=hidden]), textarea, select'),
+    field => field.tagName === 'SELECT' ? Array.from(field.selectedOptions, o => o.text).join(' ')
+                                         : String(field.value).slice(0, 200))"""
+
+
+def _shown_words(described: list[dict], rows: bool = True) -> set[str]:
+    """The words the page's candidates show: their own texts and names, the text before them and,
+    with `rows`, their rows' and cards'."""
+    keys = (*_OWN_FIELDS.values(), "before", *(("item",) if rows else ()))
+    return {w for c in described for key in keys for w in _words(c[key])}
 
 
 def _rows_showing(quoted: list[str], described: list[dict]) -> set[str]:
@@ -171,6 +201,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         return None
     if candidate["sidebar"] and not wanted.in_sidebar:
         return None  # the site's sidebar repeats what pages lose (search, contents): not this page's element
+    if not (wanted.link or "breadcrumb" in wanted.roles) and BREADCRUMB_WORDS & set(_plain_words(candidate["region"])):
+        return None  # a breadcrumb trail leads to the pages above this one: no control of this page
     if wanted.quote_gone and wanted.quotes_shown and candidate["item_tag"] and family[1] >= 2:
         return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
