@@ -265,7 +265,10 @@ def test_a_look_alike_of_a_removed_element_is_left_to_the_ai(page, name, selecto
     ('<label>Status <textarea id="status"></textarea></label>'
      '<script>document.querySelector("textarea").value = "Available"</script>',
      "status_field", "#book-status textarea", "text", 'Then the status is "Available"', False),
-], ids=["row-gone", "field-value-shown"])
+    # a collapsed menu's item is on the page, to be opened by the step
+    (BOOKS.replace("</table>", '</table><div hidden><a href="/books/11/">Rebecca</a></div>'),
+     "rebecca_link", "#book-11", "click", 'When I open the book "Rebecca"', False),
+], ids=["row-gone", "field-value-shown", "hidden-item-shown"])
 def test_a_quote_the_page_shows_nowhere_names_an_element_no_source_is_asked_for(page, html, name, selector, action,
                                                                               step, gone):
     page.set_content(html)

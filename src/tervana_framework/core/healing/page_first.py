@@ -136,17 +136,27 @@ def gone_by_quote(request: HealRequest) -> str:
         return ""
     try:
         shown = _shown_words(request.page.evaluate(_DESCRIBE_JS, request.action not in ACTION_KINDS))
-        shown |= {w for value in request.page.evaluate(_FIELD_VALUES_JS) for w in _words(value)}
+        shown |= {w for text in request.page.evaluate(_PAGE_TEXTS_JS) for w in _words(text)}
     except PlaywrightError:  # the page changed under the scan: the sources judge it
         return ""
     return next((raw for raw, quoted in zip(wanted.quoted_raw, wanted.quoted) if quoted and not set(quoted) <= shown),
                 "")
 
 
-# What the page's fields show: a text step may read a field's value ('the status is "Available"').
-_FIELD_VALUES_JS = """() => Array.from(document.querySelectorAll('input:not([type=hidden]), textarea, select'),
+# What else the page shows, or shows once opened: its fields' values (a text step may read one:
+# 'the status is "Available"') and every text, hidden ones included (a collapsed menu's items,
+# which a step may open), but no script's or style's.
+_PAGE_TEXTS_JS = """() => {
+  const texts = Array.from(document.querySelectorAll('input:not([type=hidden]), textarea, select'),
     field => field.tagName === 'SELECT' ? Array.from(field.selectedOptions, o => o.text).join(' ')
-                                         : String(field.value).slice(0, 200))"""
+                                        : String(field.value).slice(0, 200));
+  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_TEXT);
+  const skipped = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE']);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!skipped.has(node.parentElement && node.parentElement.tagName) && node.nodeValue.trim()) texts.push(node.nodeValue);
+  }
+  return texts;
+}"""
 
 
 def _shown_words(described: list[dict], rows: bool = True) -> set[str]:
