@@ -344,3 +344,13 @@ def test_a_selector_naming_the_element_by_its_remembered_hook_outweighs_a_redraw
                     fingerprint_of(page.locator(".cell button")), remembered, healed_selector=healed)
     assert (found is not None) is refused, found
     assert not refused or found.startswith("it resembles the remembered element only")
+
+
+@pytest.mark.parametrize("action, candidate, refused", [
+    ("fill", '<textarea id="table-sql"></textarea>', False),  # the editor is the field: its id says what it edits
+    ("click", '<button id="table-sql">SQL</button>', True),    # a control to open the editor is no editor
+], ids=["fill-the-editor", "click-another-control"])
+def test_editor_names_the_kind_of_field_a_fill_heals_to(page, action, candidate, refused):
+    page.set_content(candidate)
+    found = refusal(action, "sql_editor", "textarea#sql", fingerprint_of(page.locator("textarea, button")))
+    assert (found is not None) is refused, found

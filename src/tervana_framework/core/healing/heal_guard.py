@@ -42,6 +42,7 @@ _SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
 _SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
 # `#id` or `[data-testid="..."]` alone: a selector that names one element by what the page calls it.
 _NAMING_SELECTOR = re.compile(r"#([A-Za-z][\w-]*)|\[\s*([\w-]+)\s*=\s*(\"|')([^\"']+)\3\s*\]")
+_FIELD_KIND_WORDS = {"editor"}  # words that name a field's kind for a fill, as "field" does
 _CARRYING_ANCESTORS = 2  # the parent and grandparent: a cell and its row, a field's wrapper
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
 
@@ -57,6 +58,8 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
     id finds the remembered element, however much the page around it was redrawn."""
     quoted = _quoted_by(step_text, live)
     wanted = wanted_words(element_name, failed_selector, page_name)
+    if action == "fill":  # sql_editor: the editor is the field itself, a word of its kind, not of which one
+        wanted.names = [w for w in wanted.names if w not in _FIELD_KIND_WORDS] or wanted.names
     # The step naming it word for word also outweighs a resemblance lost to a reworded text and
     # new classes, while it keeps its tag: "Welcome to the Library" that became "Library".
     named_by_step = quoted and remembered is not None and remembered.tag == live.tag
