@@ -254,7 +254,7 @@ def _named_as_remembered(healed_selector: str, remembered: Fingerprint | None, l
         return False
     attribute, value = ("id", named.group(1)) if named.group(1) else (named.group(2), named.group(4))
     if attribute == "id":
-        return value == remembered.id == live.id and _stable_id(live)
+        return value == live.id and _same_own_id(remembered, live) and _stable_id(live)
     return value in remembered.test_ids.values() and live.test_ids.get(attribute) == value
 
 

@@ -27,6 +27,7 @@ from . import manager_contract
 from ..element_memory import page_scan
 from ..element_memory import Fingerprint, fingerprint_of, similarity
 from ..shared.healing_events import PAGE
+from ..shared.test_ids import TEST_ID_ATTRIBUTES
 from .healing_sources import Candidate, HealRequest
 from .page_wanted import ACTION_KINDS, BREADCRUMB_WORDS, DESCRIPTION_WORDS, FILTER_WORDS, Wanted, wanted_from
 from ..providers.local.scoring import GENERATED_ID, best_found, closeness, match_any
@@ -134,23 +135,33 @@ def gone_by_quote(request: HealRequest) -> str:
                          request.key.rpartition(".")[0])
     if not wanted.quoted or not wanted.quotes_shown or wanted.names_new:
         return ""
-    try:
-        shown = _shown_words(request.page.evaluate(_DESCRIBE_JS, request.action not in ACTION_KINDS))
-        shown |= {w for text in request.page.evaluate(_PAGE_TEXTS_JS) for w in _words(text)}
+    try:  # one light read of the page's texts: the candidates' full description is not needed
+        shown = {w for text in request.page.evaluate(_PAGE_TEXTS_JS, list(_NAMING_ATTRIBUTES)) for w in _words(text)}
     except PlaywrightError:  # the page changed under the scan: the sources judge it
         return ""
     return next((raw for raw, quoted in zip(wanted.quoted_raw, wanted.quoted) if quoted and not set(quoted) <= shown),
                 "")
 
 
-# What else the page shows, or shows once opened: its fields' values (a text step may read one:
-# 'the status is "Available"') and every text, hidden ones included (a collapsed menu's items,
-# which a step may open), but no script's or style's.
-_PAGE_TEXTS_JS = """() => {
-  const texts = Array.from(document.querySelectorAll('input:not([type=hidden]), textarea, select'),
-    field => field.tagName === 'SELECT' ? Array.from(field.selectedOptions, o => o.text).join(' ')
-                                        : String(field.value).slice(0, 200));
-  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_TEXT);
+# Everything the page shows, or shows once opened: its rendered text, every text node, hidden
+# ones included (a collapsed menu's items, which a step may open) but no script's or style's, the
+# values of its fields and buttons (a text step may read one: 'the status is "Available"') and the
+# attributes that name elements: what any candidate of the page-first scan could show, and more.
+_NAMING_ATTRIBUTES = ("id", "name", "aria-label", "title", "alt", "placeholder", *TEST_ID_ATTRIBUTES)
+_PAGE_TEXTS_JS = """(attributes) => {
+  const root = document.body || document.documentElement;
+  const texts = [root.innerText];
+  for (const field of document.querySelectorAll('input:not([type=hidden]), textarea, select, button')) {
+    texts.push(field.tagName === 'SELECT' ? Array.from(field.selectedOptions, o => o.text).join(' ')
+                                          : String(field.value).slice(0, 200));
+  }
+  for (const el of root.querySelectorAll('*')) {
+    for (const name of attributes) {
+      const value = el.getAttribute(name);
+      if (value) texts.push(value);
+    }
+  }
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   const skipped = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE']);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!skipped.has(node.parentElement && node.parentElement.tagName) && node.nodeValue.trim()) texts.push(node.nodeValue);
