@@ -1,8 +1,9 @@
 """Which live candidate is the remembered element, and when the memory should not say.
 
 - Candidates of a compatible kind only: a field for a field, a control for a control (a link
-  that became a `summary`, a button that became a web component), and for a text any element
-  that shows text (a `div` that became a `footer`).
+  that became a `summary`, a button that became a web component, a select's opening link that
+  became a combobox), and for a text any element that shows text (a `div` that became a
+  `footer`).
 - An element and the ancestors showing the same text in the same box are one candidate (the
   scan's `group`): the best-scoring of them stands for all, so a wrapper never outranks, nor
   crowds out, the control it wraps.
@@ -52,7 +53,13 @@ def compatible(remembered: Fingerprint, live: Fingerprint) -> bool:
     if live.tag == remembered.tag:
         return True
     wanted, found = kind_of(remembered), kind_of(live)
-    return found == wanted or (wanted == TEXT and found == CONTROL)
+    return found == wanted or (wanted == TEXT and found == CONTROL) or (wanted == CONTROL and _chooser(live))
+
+
+def _chooser(f: Fingerprint) -> bool:
+    """A chooser drawn as a combobox, not typed into: a click opens it, as it did the link it
+    replaced (a scripted select's opener)."""
+    return f.role == "combobox" and not f.editable and f.tag not in _FIELD_TAGS
 
 
 def quoted_texts(step_text: str) -> list[str]:

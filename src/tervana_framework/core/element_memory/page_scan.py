@@ -235,10 +235,13 @@ const kindOf = (el) => {
       || (tag.includes('-') && (role || el.hasAttribute('aria-label')))) return 'control';
   return 'text';
 };
+// A chooser drawn as a combobox (not typed into) opens on a click, as the link it replaced did.
+const chooser = (el) => (el.getAttribute('role') || '').toLowerCase() === 'combobox' && !el.isContentEditable
+  && !['input', 'select', 'textarea'].includes(el.tagName.toLowerCase());
 const fits = (wanted, el) => {
   if (!wanted) return true;
   const found = kindOf(el);
-  return found === wanted || (wanted === 'text' && found === 'control');
+  return found === wanted || (wanted === 'text' && found === 'control') || (wanted === 'control' && chooser(el));
 };
 const candidates = (tag, kind, hidden) => {
   const texts = kind === 'text';

@@ -46,7 +46,7 @@ from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 from ..element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
 from ..element_memory.fingerprint import KnownLook, found_and_described, known_look
 from . import manager_contract
-from .heal_guard import refusal
+from .heal_guard import refusal, resemblance_floor
 from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
 from .page_first import gone_by_quote, heal_from_page
@@ -352,7 +352,8 @@ class ElementLocator:
             reason = "the element it names could not be examined on the page"
         else:
             reason = refusal(request.action, request.element, request.failed_selector, candidate.live,
-                             candidate.remembered, step_text=request.step_text,
+                             candidate.remembered, floor=resemblance_floor(candidate.live, request.most_alike),
+                             step_text=request.step_text,
                              healed_selector=candidate.selector)
         if reason is None:
             return True
