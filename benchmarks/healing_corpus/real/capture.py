@@ -226,6 +226,23 @@ APP_SPECS = {
         "clicks": {"rename": "//a[@href='#/experiments/3']/following::button[1]"},
         "dismiss": ".du-bois-light-modal-close",
     },
+    "sqladmin": {
+        "port": 48777,
+        "venv": "sqla",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "sqladmin_demo.py"), str(port), str(work)],
+        "pages": {
+            "books": "/admin/book/list",
+            "books-search": "/admin/book/list?search=fantasy",
+            "book": "/admin/book/details/3",
+            "book-edit": "/admin/book/edit/6",
+            "order-create": "/admin/order/create",
+            "orders": "/admin/order/list",
+            "orders-delete": "/admin/order/list",
+        },
+        "pruned_pages": {"books": "/admin/book/list", "books-search": "/admin/book/list?search=fantasy",
+                         "orders": "/admin/order/list"},
+        "clicks": {"orders-delete": "a[data-pk='3'][data-bs-target='#modal-delete']"},  # Ana Torres' order
+    },
     "roundup": {
         "port": 48771,
         "venv": "ru",

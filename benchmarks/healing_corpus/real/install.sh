@@ -46,4 +46,9 @@ mk mlf-1.30.1 "mlflow==1.30.1" "flask==2.2.5" "werkzeug==2.2.3" "sqlalchemy==1.4
     "scipy==1.11.4" "protobuf==3.20.3" "setuptools<70" &
 mk mlf-2.9.2 "mlflow==2.9.2" "numpy==1.26.4" "pandas==2.1.4" "sqlalchemy<2.1" "setuptools<70" &
 mk mlf-3.1.4 "mlflow==3.1.4" "sqlalchemy==2.0.*" &
+mk sqla-0.10.3 "sqladmin==0.10.3" "starlette==0.26.1" "sqlalchemy==1.4.52" "wtforms==3.0.1" "jinja2==3.1.2" \
+    "python-multipart==0.0.6" "uvicorn==0.22.0" &
+mk sqla-0.16.1 "sqladmin==0.16.1" "starlette==0.32.0.post1" "sqlalchemy==2.0.25" "wtforms==3.1.2" "jinja2==3.1.3" \
+    "python-multipart==0.0.6" "uvicorn==0.25.0" &
+mk sqla-0.32.0 "sqladmin==0.32.0" "sqlalchemy==2.0.*" "uvicorn==0.58.0" "python-multipart" &
 wait
