@@ -245,6 +245,31 @@ def test_a_control_still_showing_the_text_its_selector_named_is_healed_whatever_
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 
+# A user search and a password change, their layout redone: the fields kept their ids, the cells
+# around them lost their classes, and the site's own search sits in the header.
+ACCOUNTS = """<header><form action="/search"><input id="search-text" name="q"></form></header>
+<form action="user"><table class="form"><tr><th colspan="3">Search for users</th></tr>
+  <tr><th>Username</th><td><input id="username" name="username"></td>
+  <td><input type="submit" value="Search"></td></tr></table></form>
+<form action="user7"><table class="form">
+  <tr><th>Password</th><td><input type="password" id="password" name="password"></td></tr>
+  <tr><th>Confirm password</th><td><input type="password" id="confirm" name="@confirm@password"></td></tr>
+</table></form>"""
+
+
+@pytest.mark.parametrize("name, selector, step, expected", [
+    # broken by the cell around it: the id still names the field
+    ("username_search_field", "td.content input#username", 'When I look for the user "diego"', "#username"),
+    # the id alone is the plain password field's now, not the name it tested: the words decide
+    ("confirm_password_field", "input#password[name='@confirm@password']", "When I confirm the new password",
+     "#confirm"),
+], ids=["id-kept", "id-kept-name-lost"])
+def test_a_field_keeping_the_id_its_selector_named_is_the_field(page, name, selector, step, expected):
+    locator, healer, found = locate(page, name, selector, "fill", step, ACCOUNTS, "UserListPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

@@ -63,6 +63,7 @@ _ICON_TARGET = 2.5  # a word of the place an icon link goes to, as telling as a 
 _OTHER_DOING = 1.0
 _BLOCK_LIKENESS = 0.8  # how close a block's id or class must stay to the failed one
 _LINK_FIT = 1.0
+_KEPT_ID_FIT = 2.0  # the id the failed selector named it by, on top of its closeness
 _HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often than a lower heading
 _POSITION_FIT = 2.0
 _QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
@@ -247,7 +248,10 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     total, own_best = roles, 0.0
     # A control still showing the text the failed selector named it by (input[value='Go!'] that
     # became <button>Go!</button>) is named by the page as before, whatever words the tester used.
-    named_before = bool(candidate["kind"]) and _shows_failed_text(candidate, wanted.tested)
+    # So is one that keeps the id the selector's last step named it by, broken by the path above
+    # it: an id names one element of the page.
+    kept_id = bool(candidate["kind"]) and _keeps_named_id(candidate, wanted.tested)
+    named_before = kept_id or (bool(candidate["kind"]) and _shows_failed_text(candidate, wanted.tested))
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = max(best_found(word, own), _ICON_TARGET * match_any(word, goes_to))
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
@@ -259,7 +263,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         if not named_before and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):
             return None  # what a control does is said by the control, not by its row's other buttons
         own_best = max(own_best, on_it)
-        total += found if found else -_UNSEEN_WORD
+        total += found if found else 0.0 if kept_id else -_UNSEEN_WORD
     # The name's words must be on the element itself, unless what it is (a filter link) or what
     # the step quotes ties it to the element and they are found around it.
     tied = roles > 0 or quoted >= _QUOTED_WITHIN or named_before
@@ -272,7 +276,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         return None  # a kind and a likeness of the old selector alone name no element
     total += _SELECTOR_SHARE * sum(best_found(word, own) for word in wanted.selector_words)
     total += 2.0 * sum(_closeness(candidate, tested) for tested in wanted.tested)
-    total += quoted + position
+    total += quoted + position + (_KEPT_ID_FIT if kept_id else 0.0)
     if wanted.named_place and candidate["sidebar"]:
         total += _ROLE_FIT  # toc_install_from_source: the contents link, not the heading's permalink
     # A control that says it does something the name does not ask for ("Add a user" for the
@@ -392,6 +396,16 @@ def _shows_failed_text(candidate: dict, tested: list[tuple[str, str]]) -> bool:
     """The candidate shows as its own text, value, label or title a text the failed selector tested."""
     shown = {fold(candidate[key]).strip() for key in ("text", "value", "aria_label", "title") if candidate[key]}
     return any(attribute in _SHOWN_ATTRIBUTES and fold(value).strip() in shown for attribute, value in tested)
+
+
+def _keeps_named_id(candidate: dict, tested: list[tuple[str, str]]) -> bool:
+    """The candidate has the id the failed selector's last step tested (`td.content input#username`),
+    not a generated one, and the name it tested too: `#password[name='@confirm@password']` is not the
+    plain password field that kept the id."""
+    named = dict(tested)
+    own_id = named.get("id", "")
+    return bool(own_id) and candidate["id"] == own_id and not GENERATED_ID.match(own_id) \
+        and named.get("name", candidate["name"]) == candidate["name"]
 
 
 def _closeness(candidate: dict, failed: tuple[str, str] | None) -> float:
