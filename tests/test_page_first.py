@@ -270,6 +270,32 @@ def test_a_field_keeping_the_id_its_selector_named_is_the_field(page, name, sele
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 
+# A book's details, laid out as a table of its fields, and its edit form.
+BOOK = """<div class="card"><div class="card-body"><table class="table">
+  <tr><td>Title</td><td>Cien años de soledad</td></tr><tr><td>Author</td><td><a href="/authors/2">García Márquez</a></td></tr>
+  <tr><td>Genre</td><td>Novel</td></tr></table></div>
+  <div class="card-footer"><a href="/books/3/edit" class="btn btn-primary">Edit</a>
+  <a href="#" class="btn btn-danger" data-bs-toggle="modal">Delete</a></div></div>
+<form><div class="mb-3 row"><label for="title" class="form-label col-sm-2 required-label">Title</label>
+  <div class="col-sm-10"><input id="title" name="title" class="form-control"></div></div>
+  <div class="mb-3 row"><label for="pages" class="form-label col-sm-2">Pages</label>
+  <div class="col-sm-10"><input id="pages" name="pages" class="form-control"></div></div></form>"""
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    # the quote is the book's title in its details, not a row holding the button
+    ("delete_book_button", ".card-footer .col-md-1 > a.btn-danger", "click",
+     'Cuando borro el libro "Cien años de soledad"', "a.btn-danger"),
+    # a name ending in label names the label, not a title; the field it labels shows no text
+    ("title_label", "//label[@class='form-label col-sm-2 col-form-label' and @for='title']", "text",
+     'Then the first field is labelled "Title"', "label[for=title]"),
+], ids=["details-table-row", "field-label"])
+def test_the_book_page_element_is_found(page, name, selector, action, step, expected):
+    locator, healer, found = locate(page, name, selector, action, step, BOOK, "BookPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

@@ -47,6 +47,7 @@ _MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "succ
                   "notification", "messages", "errorlist", "warning", "info", "callout"}
 _MESSAGE_ROLES = {"alert", "status", "log", "alertdialog"}
 _SHOWN_ATTRIBUTES = {"text", "value", "aria-label", "title"}  # a selector's tests of what the element shows
+_SHOWING_FIELDS = ("text", "label", "aria-label", "value", "title", "alt")  # where a control shows a quote
 
 # The candidate's own fields, under the names the local provider weighs them by, and how telling a
 # word is around it.
@@ -115,7 +116,7 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
     if wanted.quote_gone and wanted.quotes_shown and not wanted.names_new:
         return []  # what the step names the element or its row by is gone: so is the element
-    wanted.row_quoted = wanted.quotes_shown and any(len(_rows_showing(quoted, described)) == 1
+    wanted.row_quoted = wanted.quotes_shown and any(_picks_a_row(_rows_showing(quoted, described), described, wanted)
                                                     for quoted in wanted.quoted if quoted)
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
@@ -183,6 +184,13 @@ def _rows_showing(quoted: list[str], described: list[dict]) -> set[str]:
     a tab or list item showing just the quote is a candidate itself, and a value every row shows (a
     column's) names none."""
     return {c["item"] for c in described if c["item_tag"] and set(quoted) < set(_words(c["item"]))}
+
+
+def _picks_a_row(rows: set[str], described: list[dict], wanted: Wanted) -> bool:
+    """One row or card shows the quote, and it holds an element of the kind wanted: a detail
+    table's "Title" row names the page's book, not the row its Delete button is in."""
+    return len(rows) == 1 and any(c["item"] in rows and (wanted.kinds is None or c["kind"] in wanted.kinds)
+                                  for c in described)
 
 
 def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
@@ -335,7 +343,9 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
     quotes = [set(quoted) for quoted in wanted.quoted if quoted]
     if not quotes:
         return 0.0, False
-    shown = {w for name in ("text", "label", "aria-label", "value", "title", "alt") for w in own[name]}
+    # A text read is the element's own: a field's label is another element's text.
+    names = ("text", "aria-label", "value", "title", "alt") if wanted.kinds is None else _SHOWING_FIELDS
+    shown = {w for name in names for w in own[name]}
     on_it = sum(quoted <= shown for quoted in quotes)
     if on_it:
         # An element that shows just the quoted texts is more likely meant than a block around them.

@@ -11,6 +11,7 @@ from ..providers.local.scoring import (GENERATED_ID, SIDEBAR_WORDS, failed_attri
 from ..shared.vocabulary import NUMBER_WORDS, POSITION_WORDS, ROW_WORDS, SOFT_WORDS, fold, quoted_texts, words
 
 # Raw words of a page-object name that say what kind of element it is, or where.
+_LABEL = {"label", "etiqueta"}  # a name's last word saying the element is a field's label
 _HEADING = {"title", "titulo", "heading", "headline", "encabezado", "h1", "h2", "h3"}
 FILTER_WORDS = {"filter", "filters", "filtro", "filtros", "facet", "facets"}
 BREADCRUMB_WORDS = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
@@ -65,11 +66,13 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     roles = {role for role, marks in (("filter", FILTER_WORDS), ("breadcrumb", BREADCRUMB_WORDS), ("row", ROW_WORDS),
                                       ("tab", _TAB), ("active", _ACTIVE), ("column", _COLUMN),
                                       ("permalink", _PERMALINK)) if marks & set(raw)}
-    if not control and DESCRIPTION_WORDS & set(raw):
+    # title_label: the label that says Title, not a title; what the words before it say is its text.
+    label = bool(raw) and raw[-1] in _LABEL
+    if not control and not label and DESCRIPTION_WORDS & set(raw):
         roles.add("description")
-    if not control and _HEADING & set(raw):
+    if not control and not label and _HEADING & set(raw):
         roles.add("heading")
-    if not control and _MESSAGE & set(raw):
+    if not control and not label and _MESSAGE & set(raw):
         roles.add("message")
     role_marks = (FILTER_WORDS | BREADCRUMB_WORDS | ROW_WORDS | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(POSITION_WORDS)
                   | set(_KINDS)
