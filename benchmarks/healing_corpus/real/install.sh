@@ -46,4 +46,7 @@ mk mlf-1.30.1 "mlflow==1.30.1" "flask==2.2.5" "werkzeug==2.2.3" "sqlalchemy==1.4
     "scipy==1.11.4" "protobuf==3.20.3" "setuptools<70" &
 mk mlf-2.9.2 "mlflow==2.9.2" "numpy==1.26.4" "pandas==2.1.4" "sqlalchemy<2.1" "setuptools<70" &
 mk mlf-3.1.4 "mlflow==3.1.4" "sqlalchemy==2.0.*" &
+mk od-0.8.1 "optuna-dashboard==0.8.1" "optuna==3.1.1" "sqlalchemy==1.4.52" "alembic==1.12.1" "numpy==1.26.4" "bottle==0.12.25" &
+mk od-0.13.0 "optuna-dashboard==0.13.0" "optuna==3.4.0" "sqlalchemy==2.0.*" "numpy==1.26.4" "bottle==0.12.25" &
+mk od-0.20.0 "optuna-dashboard==0.20.0" "optuna==4.5.*" &
 wait
