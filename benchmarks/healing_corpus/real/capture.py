@@ -69,7 +69,7 @@ ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort
 # release -> path, None where the release has no such page), an optional login (path, fields, submit selector), optional logins (page name ->
 # login, or None for signed out: the cookies are cleared and that user signs in before the page and
 # the pages after it), optional clicks (page name -> selector clicked before saving, as a tester
-# opens a folded panel or a tab first, or release -> selector); "ready": what must be drawn before saving (a selector waited
+# opens a folded panel or a tab first, or release -> selector or selectors clicked in turn); "ready": what must be drawn before saving (a selector waited
 # for after each load, or page name -> selector), "dismiss": a notice the app pops up over a page
 # (closed when it shows), "offline": requests off loopback refused (the release's page asks a public
 # CDN for a script the page does not need)
@@ -246,15 +246,14 @@ APP_SPECS = {
             "note": lambda version: None if OLD_OPTUNA_DASHBOARD(version) else "/dashboard/studies/1/note",
             "ventas": "/dashboard/studies/2",
         },
-        "pruned_pages": {"studies": "/dashboard", "study": "/dashboard/studies/1",
-                         "trials": "/dashboard/studies/1/trials?numbers=3",
-                         "trial-table": "/dashboard/studies/1/trialTable"},
+        "pruned_pages": {"studies": "/dashboard", "trials": "/dashboard/studies/1/trials?numbers=3"},
         "ready": {"studies": "text=house-prices-rmse-latency", "create": "text=house-prices-rmse-latency",
                   "study": "text=lightgbm-churn", "trials": "text=Trial 3", "trial-table": "text=lightgbm-churn",
                   "note": "text=lightgbm-churn", "ventas": "text=búsqueda-xgboost-ventas"},
-        # the create-study dialog: an icon button in the app bar before 0.9, a "Create" button later
-        "clicks": {"create": lambda version: ("button[title='Create new study']" if OLD_OPTUNA_DASHBOARD(version)
-                                              else "button:has-text('Create')")},
+        # the create-study dialog: an icon button in the app bar and its "Single-objective" item before 0.9, a
+        # "Create" button later
+        "clicks": {"create": lambda version: (["button[title='Create new study']", "li:text-is('Single-objective')"]
+                                              if OLD_OPTUNA_DASHBOARD(version) else "button:has-text('Create')")},
     },
     "roundup": {
         "port": 48771,
@@ -372,9 +371,11 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
                 page.locator(spec["dismiss"]).first.click()
                 page.wait_for_timeout(700)
             if name in spec.get("clicks", {}):
-                click = spec["clicks"][name]
-                page.click(click(version) if callable(click) else click)
-                page.wait_for_timeout(700)  # the panel's or tab's transition
+                clicks = spec["clicks"][name]
+                clicks = clicks(version) if callable(clicks) else clicks
+                for click in [clicks] if isinstance(clicks, str) else clicks:
+                    page.click(click)
+                    page.wait_for_timeout(700)  # the panel's or tab's transition
             page.wait_for_timeout(300)
             if "ready" in spec:
                 page.evaluate(FREEZE)

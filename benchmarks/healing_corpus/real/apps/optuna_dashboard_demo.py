@@ -143,7 +143,7 @@ def fill(storage_url: str, pruned: bool) -> None:
                                  values=values, state=state, user_attrs=user_attrs,
                                  intermediate_values=intermediate)
             trial.datetime_start = start
-            trial.datetime_complete = start + datetime.timedelta(minutes=5) if state != TrialState.RUNNING else None
+            trial.datetime_complete = start + datetime.timedelta(minutes=5)
             study.add_trial(trial)
     if pruned:
         optuna.delete_study(study_name=PRUNED_STUDY, storage=storage)
