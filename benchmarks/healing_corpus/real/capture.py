@@ -57,14 +57,19 @@ FREEZE = """() => {
 MLFLOW_XGB_TUNED = hashlib.md5(b"corpus-run:xgb-tuned").hexdigest()
 MLFLOW_SEARCH = "params.model%20%3D%20%27xgboost%27"
 
+# optuna-dashboard before 0.9 draws a study on one page, its trials table and note included
+def OLD_OPTUNA_DASHBOARD(version: str) -> bool:
+    return tuple(int(part) for part in version.split(".")) < (0, 9)
+
+
 # Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
 # app: venv prefix, how to serve one release (port, venv, workdir) -> argv, pages (name -> path, or
-# release -> path), an optional login (path, fields, submit selector), optional logins (page name ->
+# release -> path, None where the release has no such page), an optional login (path, fields, submit selector), optional logins (page name ->
 # login, or None for signed out: the cookies are cleared and that user signs in before the page and
 # the pages after it), optional clicks (page name -> selector clicked before saving, as a tester
-# opens a folded panel or a tab first); "ready": what must be drawn before saving (a selector waited
+# opens a folded panel or a tab first, or release -> selector or selectors clicked in turn); "ready": what must be drawn before saving (a selector waited
 # for after each load, or page name -> selector), "dismiss": a notice the app pops up over a page
 # (closed when it shows), "offline": requests off loopback refused (the release's page asks a public
 # CDN for a script the page does not need)
@@ -243,6 +248,30 @@ APP_SPECS = {
                          "orders": "/admin/order/list"},
         "clicks": {"orders-delete": "a[data-pk='3'][data-bs-target='#modal-delete']"},  # Ana Torres' order
     },
+    "optuna-dashboard": {
+        "port": 48778,
+        "venv": "od",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "optuna_dashboard_demo.py"), str(port),
+                                           str(work)],
+        "pages": {
+            "studies": "/dashboard",
+            "create": "/dashboard",
+            # before 0.9 one page shows a study's charts, its trials table and its note
+            "study": "/dashboard/studies/1",
+            "trials": lambda version: None if OLD_OPTUNA_DASHBOARD(version) else "/dashboard/studies/1/trials?numbers=3",
+            "trial-table": lambda version: None if OLD_OPTUNA_DASHBOARD(version) else "/dashboard/studies/1/trialTable",
+            "note": lambda version: None if OLD_OPTUNA_DASHBOARD(version) else "/dashboard/studies/1/note",
+            "ventas": "/dashboard/studies/2",
+        },
+        "pruned_pages": {"studies": "/dashboard", "trials": "/dashboard/studies/1/trials?numbers=3"},
+        "ready": {"studies": "text=house-prices-rmse-latency", "create": "text=house-prices-rmse-latency",
+                  "study": "text=lightgbm-churn", "trials": "text=Trial 3", "trial-table": "text=lightgbm-churn",
+                  "note": "text=lightgbm-churn", "ventas": "text=búsqueda-xgboost-ventas"},
+        # the create-study dialog: an icon button in the app bar and its "Single-objective" item before 0.9, a
+        # "Create" button later
+        "clicks": {"create": lambda version: (["button[title='Create new study']", "li:text-is('Single-objective')"]
+                                              if OLD_OPTUNA_DASHBOARD(version) else "button:has-text('Create')")},
+    },
     "roundup": {
         "port": 48771,
         "venv": "ru",
@@ -344,6 +373,8 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
                 if spec["logins"][name]:
                     sign_in(page, base, spec["logins"][name])
             path = path(version) if callable(path) else path
+            if path is None:
+                continue  # a page this release does not have
             if "#" in path:
                 page.goto("about:blank")  # a new document: another route of the same one keeps the page saved before
             page.goto(base + path)
@@ -357,8 +388,11 @@ def capture(app: str, version: str, browser, variant: str = "") -> None:
                 page.locator(spec["dismiss"]).first.click()
                 page.wait_for_timeout(700)
             if name in spec.get("clicks", {}):
-                page.click(spec["clicks"][name])
-                page.wait_for_timeout(700)  # the panel's or tab's transition
+                clicks = spec["clicks"][name]
+                clicks = clicks(version) if callable(clicks) else clicks
+                for click in [clicks] if isinstance(clicks, str) else clicks:
+                    page.click(click)
+                    page.wait_for_timeout(700)  # the panel's or tab's transition
             page.wait_for_timeout(300)
             if "ready" in spec:
                 page.evaluate(FREEZE)

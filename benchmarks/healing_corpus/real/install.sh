@@ -51,4 +51,7 @@ mk sqla-0.10.3 "sqladmin==0.10.3" "starlette==0.26.1" "sqlalchemy==1.4.52" "wtfo
 mk sqla-0.16.1 "sqladmin==0.16.1" "starlette==0.32.0.post1" "sqlalchemy==2.0.25" "wtforms==3.1.2" "jinja2==3.1.3" \
     "python-multipart==0.0.6" "uvicorn==0.25.0" &
 mk sqla-0.32.0 "sqladmin==0.32.0" "sqlalchemy==2.0.*" "uvicorn==0.58.0" "python-multipart" &
+mk od-0.8.1 "optuna-dashboard==0.8.1" "optuna==3.1.1" "sqlalchemy==1.4.52" "alembic==1.12.1" "numpy==1.26.4" "bottle==0.12.25" &
+mk od-0.13.0 "optuna-dashboard==0.13.0" "optuna==3.4.0" "sqlalchemy==2.0.*" "numpy==1.26.4" "bottle==0.12.25" &
+mk od-0.20.0 "optuna-dashboard==0.20.0" "optuna==4.5.*" &
 wait
