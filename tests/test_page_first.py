@@ -296,6 +296,37 @@ def test_the_book_page_element_is_found(page, name, selector, action, step, expe
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 
+# A study dashboard redrawn by its next release: rows led by their numbers, icon buttons and a
+# switch with a reworded label.
+STUDIES = """<table><tbody>
+  <tr><td>1. lightgbm-churn</td><td>Minimize</td><td><button aria-label="delete study">&#128465;</button></td></tr>
+  <tr><td>4. resnet18-lr-search</td><td>Minimize</td><td><button aria-label="delete study">&#128465;</button></td></tr>
+</tbody></table>
+<table><tbody>
+  <tr><td>2</td><td>Complete</td><td>0.874</td><td><a title="Go to the trial's detail page" href="?numbers=2">&#128279;</a></td></tr>
+  <tr><td>3</td><td>Complete</td><td>0.881</td><td><a title="Go to the trial's detail page" href="?numbers=3">&#128279;</a></td></tr>
+</tbody></table>
+<fieldset><label><input type="checkbox" checked> Log y scale</label>
+  <label><input type="checkbox" value="enable" checked> Include PRUNED trials</label></fieldset>"""
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    # the 18 in the quoted study's name is no ordinal: the row the step names shows it
+    ("delete_resnet_button", "//tr[td/a[text()='resnet18-lr-search']]//button[@aria-label='delete study']",
+     "click", 'When I delete the study "resnet18-lr-search"', "tr:nth-of-type(2) button"),
+    # trial 3's row is the one led by its number
+    ("trial_3_details_button", "//tr[td[text()='3']]//button[@aria-label='expand row']", "click",
+     "When I open the details of trial 3", "a[href='?numbers=3']"),
+    # a box ticked to filter by need not sit in a filter panel
+    ("pruned_filter_checkbox", "//label[span[text()='Pruned']]//input", "click",
+     'When I untick "Pruned" in the history filter', "input[value=enable]"),
+], ids=["number-in-quoted-name", "row-led-by-number", "filter-checkbox"])
+def test_the_study_dashboard_element_is_found(page, name, selector, action, step, expected):
+    locator, healer, found = locate(page, name, selector, action, step, STUDIES, "StudyPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one
     ("search_button", "input.button[type='submit'][value='Search']", "click", "When I press Search"),

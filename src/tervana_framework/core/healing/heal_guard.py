@@ -43,6 +43,7 @@ _SEPARATED_NUMBER = re.compile(r"([a-z]{2,})([_-]?)(\d{1,2})(?![a-z0-9])")
 _SELECTOR_CLASSES = re.compile(r"\.-?[A-Za-z_][\w-]*|@?class\s*[~|^$*]?=\s*(\"[^\"]*\"|'[^']*')")
 # `#id` or `[data-testid="..."]` alone: a selector that names one element by what the page calls it.
 _NAMING_SELECTOR = re.compile(r"#([A-Za-z][\w-]*)|\[\s*([\w-]+)\s*=\s*(\"|')([^\"']+)\3\s*\]")
+_LEADING_NUMBER = re.compile(r"^\s*#?(\d{1,2})(?!\w)")  # a row's own number, first in it
 _FIELD_KIND_WORDS = {"editor"}  # words that name a field's kind for a fill, as "field" does
 _CARRYING_ANCESTORS = 2  # the parent and grandparent: a cell and its row, a field's wrapper
 _GENERATED_PREFIXES = {"ember", "ext", "gen", "react", "mat", "yui", "uid", "auto", "comp", "item"}
@@ -167,7 +168,7 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     if not shared:  # nothing in common to compare: resemblance and fitness decide, and a number
         # the candidate shows (a pager's "2" for page_three_link)
         shows_number = any(_numbers(text) for text in texts)
-        return _number_clash(wanted, live, names, texts) if shows_number else None
+        return _number_clash(wanted, live, names, texts, step_text) if shows_number else None
     missing = [w for w in wanted.names if w not in shared]
     # A word the wanted element lacks contradicts it when it names something: a known word that
     # tells controls apart, or a word of the candidate's own id, name or test id ("now" in a
@@ -180,13 +181,18 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
     lacking = _lacking_qualifier(wanted, missing, shared, live, remembered, step_text)
     if lacking:
         return f"it lacks '{lacking}', the word that sets the wanted element apart from it"
-    return _number_clash(wanted, live, names, texts)
+    return _number_clash(wanted, live, names, texts, step_text)
 
 
-def _number_clash(wanted: Words, live: Fingerprint, names: list[str], texts: list[str]) -> str | None:
+def _number_clash(wanted: Words, live: Fingerprint, names: list[str], texts: list[str],
+                  step_text: str = "") -> str | None:
     shown = {n for text in names + texts for n in _numbers(text)}
-    # The row or card it sits in shows its number too (#user-row-7).
+    # The row or card it sits in shows its number too: in its id (#user-row-7), as the number it
+    # leads with (trial "3 Complete 0.881"), or in the text the step names it by (the study
+    # "resnet18-lr-search").
     shown |= {n for ancestor in live.ancestry for n in re.findall(r"(?<!\d)(\d{1,2})(?!\d)", ancestor.id)}
+    row = fold(live.row_text or "")
+    shown |= set(_LEADING_NUMBER.findall(row)) | (_numbers(row) if _row_quoted(step_text, live) else set())
     # A number of the candidate's own counts when both its id (or name) and its visible texts
     # carry it ("street2", "Street line 2"); a number in an id alone is often a version.
     named = {n for text in names for n in _trailing_numbers(text)} & {n for t in texts for n in _numbers(t)}

@@ -97,7 +97,7 @@ def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) 
                              request.key.rpartition(".")[0])
         floor = FLOOR if wanted.words or wanted.quoted else ROLE_FLOOR
         into_controls = (wanted.kinds is not None or "tab" in wanted.roles) and "column" not in wanted.roles
-        winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag)
+        winner = clear_winner(rank(described, wanted), floor, described, into_controls, wanted.tag, wanted.tested)
         return _candidate(request, winner, containers, remembered) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
@@ -194,7 +194,7 @@ def _picks_a_row(rows: set[str], described: list[dict], wanted: Wanted) -> bool:
 
 
 def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dict] | None = None,
-                 into_controls: bool = True, wanted_tag: str = "") -> Scored | None:
+                 into_controls: bool = True, wanted_tag: str = "", tested: list[tuple[str, str]] = ()) -> Scored | None:
     if not ranked or ranked[0].score < floor:
         return None
     best = ranked[0]
@@ -204,11 +204,12 @@ def clear_winner(ranked: list[Scored], floor: float = FLOOR, described: list[dic
             break
         if not _related(best, other, owners):
             return None
-    return _innermost(best, ranked, owners, described, into_controls, wanted_tag) if described is not None else best
+    return _innermost(best, ranked, owners, described, into_controls, wanted_tag, tested) if described is not None \
+        else best
 
 
 def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], described: list[dict],
-               into_controls: bool, wanted_tag: str = "") -> Scored:
+               into_controls: bool, wanted_tag: str = "", tested: list[tuple[str, str]] = ()) -> Scored:
     """A block and the element inside it that shows the same text are one candidate: the element;
     a text to read (a column heading) is not the link inside it, unless the name says control."""
     text = described[best.position]["text"]
@@ -216,10 +217,11 @@ def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], descr
               and (into_controls or not described[s.position]["kind"])
               and _holds(best.position, s.position, owners) and best.score - s.score < LEAD]
     # Of the nested elements that show the one text, the one of the tag the selector named (a div
-    # bar around its list), else the innermost.
+    # bar around its list), else the innermost. Within a row, the cell of that tag showing the text
+    # the selector tested is the one it named (td[text()='ana.ferreira'] in "owner ana.ferreira").
     named = [s for s in ranked if wanted_tag and described[s.position]["tag"] == wanted_tag
-             and (s is best or s.position > best.position and described[s.position]["text"] == text
-                  and _holds(best.position, s.position, owners))]
+             and (s is best or s.position > best.position and _holds(best.position, s.position, owners)
+                  and (described[s.position]["text"] == text or _shows_failed_text(described[s.position], tested)))]
     return named[-1] if named else max(inside, key=lambda s: s.position) if inside else best
 
 
@@ -259,7 +261,9 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     # So is one that keeps the id the selector's last step named it by, broken by the path above
     # it: an id names one element of the page.
     kept_id = bool(candidate["kind"]) and _keeps_named_id(candidate, wanted.tested)
-    named_before = kept_id or (bool(candidate["kind"]) and _shows_failed_text(candidate, wanted.tested))
+    # A text of the tag the selector named, showing the text it tested (td[text()='ana.ferreira']), too.
+    named_before = kept_id or ((bool(candidate["kind"]) or candidate["tag"] == wanted.tag)
+                               and _shows_failed_text(candidate, wanted.tested))
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = max(best_found(word, own), _ICON_TARGET * match_any(word, goes_to))
         found = max(on_it, max(weight * match_any(word, around[name]) for name, weight in _AROUND_WEIGHTS.items()))
@@ -308,8 +312,8 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             fit = _HEADING_FIT.get(level, 1.0) if level else 1.0 if marks & {"title", "heading"} else 0.0
         elif role == "filter":
             fit = _ROLE_FIT if marks & FILTER_WORDS or any(w == "filter" for w in own["text"]) else 0.0
-            if wanted.kinds == {"fill"} and not fit:
-                continue  # a field typed in to filter by need not sit in a filter panel: a search field
+            if wanted.kinds in ({"fill"}, {"check"}) and not fit:
+                continue  # a field typed in or a box ticked to filter by need not sit in a filter panel
         elif role == "breadcrumb":
             fit = _ROLE_FIT if marks & BREADCRUMB_WORDS else 0.0
         elif role == "tab":
