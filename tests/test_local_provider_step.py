@@ -67,6 +67,8 @@ def test_the_sidebar_answers_only_for_a_name_that_places_the_element_there(page,
      [("title", "Permalink to this heading"), ("href", "#lend")]),   # the href's "#" is no id
     ("td a[href='/users/5/']:not(.button)", None, [("href", "/users/5/")]),  # ruled out, not had
     ("#id_q", ("id", "id_q"), [("id", "id_q")]),
+    ("//p[text()='Duration (ms)']", ("text", "Duration (ms)"), [("text", "Duration (ms)")]),  # read to the quote
+    ("text=Sign in", ("text", "Sign in"), [("text", "Sign in")]),
 ])
 def test_the_failed_selector_is_read_for_what_it_tested(selector, relied_on, tested):
     assert failed_value(selector) == relied_on

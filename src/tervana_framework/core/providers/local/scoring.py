@@ -310,7 +310,9 @@ _VALUE_PATTERNS = [
     ("aria-label", re.compile(r"aria-label\s*=\s*" + _QUOTED_GROUP)),
     ("placeholder", re.compile(r"placeholder\s*=\s*" + _QUOTED_GROUP)),
     ("class", re.compile(r"\.([A-Za-z_][\w-]*)")),
-    ("text", re.compile(r"(?:has-text\(|text\(\)\s*=\s*|normalize-space\(\)\s*=\s*|text=)[\"']?([^\"')\]]+)")),
+    # A quoted text is read to its closing quote ("Duration (ms)"), an unquoted one to the test's end.
+    ("text", re.compile(r"(?:has-text\(|text\(\)\s*=\s*|normalize-space\(\)\s*=\s*|text=)[\"']?"
+                        r"((?<=\")[^\"]+|(?<=')[^']+|(?<![\"'])[^\"')\]]+)")),
 ]
 
 
