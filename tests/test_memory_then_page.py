@@ -120,7 +120,8 @@ def heal_opener(page, tmp_path, monkeypatch):
     memory.close()
 
 
-def test_a_redrawn_chooser_the_memory_ranks_first_is_healed_from_the_page(heal_opener):
+def test_a_redrawn_chooser_the_page_names_clearly_is_healed_below_a_memory_heals_resemblance(heal_opener):
+    # the page's clear winner vouched for by the name and the step needs less likeness than 0.5
     locator, found = heal_opener(OPENER_AFTER)
     assert found.get_attribute("role") == "combobox"
     assert locator.last_resolution.source == "page" and locator.last_resolution.score < 0.5

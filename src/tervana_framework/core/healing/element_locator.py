@@ -46,8 +46,8 @@ from playwright.sync_api import TimeoutError as PlaywrightTimeoutError
 from ..element_memory import ElementMemory, SiteAddresses, StoredHealing, fingerprint_of
 from ..element_memory.fingerprint import KnownLook, found_and_described, known_look
 from . import manager_contract
-from .heal_guard import refusal, resemblance_floor
-from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, REFUSED, REPLAY, HealingEvent, HealingJournal
+from .heal_guard import PAGE_FLOOR, RESEMBLANCE_FLOOR, refusal
+from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, PAGE, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
 from .page_first import gone_by_quote, heal_from_page
 from .page_objects import PageObjectError, PageObjects
@@ -351,9 +351,9 @@ class ElementLocator:
         if candidate.live is None:
             reason = "the element it names could not be examined on the page"
         else:
+            floor = PAGE_FLOOR if candidate.source == PAGE else RESEMBLANCE_FLOOR
             reason = refusal(request.action, request.element, request.failed_selector, candidate.live,
-                             candidate.remembered, floor=resemblance_floor(candidate.live, request.most_alike),
-                             step_text=request.step_text,
+                             candidate.remembered, floor=floor, step_text=request.step_text,
                              healed_selector=candidate.selector)
         if reason is None:
             return True

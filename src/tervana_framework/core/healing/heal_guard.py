@@ -27,7 +27,10 @@ from ..shared.vocabulary import (CANONICAL, NEUTRAL_WORDS, NUMBER_WORDS, PART_WO
                                  SELECTOR_NOISE, SOFT_WORDS, SYNONYMS, fold, quoted_texts)
 
 RESEMBLANCE_FLOOR = 0.5  # similarity (0..1) a healed element must keep to its remembered fingerprint
-AGREED_FLOOR = 0.45  # the same, for the element the memory itself ranked most alike
+# The same, for the live page's clear winner (page_first), which the name, the step and the failed
+# selector already vouch for. On the real-release corpus's development half the winners judged
+# against a remembered element resembled it 0.37-0.88 when right and 0.26 when wrong.
+PAGE_FLOOR = 0.4
 
 _CONTAINER_TAGS = {"body", "html", "form", "table", "tbody", "thead", "tfoot", "tr", "header", "footer",
                    "nav", "main", "section", "article", "aside", "fieldset", "ul", "ol", "dl"}
@@ -73,14 +76,6 @@ def refusal(action: str, element_name: str, failed_selector: str, live: Fingerpr
                 else _contradiction(wanted, live, remembered, step_text))
             or (None if named_by_step or _named_as_remembered(healed_selector, remembered, live)
                 else _unlike(remembered, live, floor)))
-
-
-def resemblance_floor(live: Fingerprint, most_alike: Fingerprint | None) -> float:
-    """The resemblance a heal from the page or the AI must keep: less when it lands on the live
-    element the memory ranked most like the remembered one without a clear lead, since two ways
-    of looking then agree."""
-    agreed = most_alike is not None and bool(live.xpath) and live.xpath == most_alike.xpath
-    return AGREED_FLOOR if agreed else RESEMBLANCE_FLOOR
 
 
 def _quoted_by(step_text: str, live: Fingerprint) -> bool:

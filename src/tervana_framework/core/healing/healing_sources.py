@@ -18,7 +18,7 @@ from ..element_memory import ElementMemory, Fingerprint, StoredHealing, fingerpr
 from ..element_memory.fingerprint import found_and_described, scan, unique_selectors
 from ..element_memory.matching import CALIBRATED_AT, Scored, decisive, kind_of, ranked
 from . import manager_contract
-from .heal_guard import AGREED_FLOOR, RESEMBLANCE_FLOOR, refusal
+from .heal_guard import RESEMBLANCE_FLOOR, refusal
 from ..shared.healing_events import AI, MEMORY, REPLAY
 
 
@@ -38,9 +38,6 @@ class HealRequest:
     feature_name: str = ""
     # What the manager logged for this request and no journal event holds yet.
     manager_entries: list[dict] = field(default_factory=list)
-    # The live element most like the remembered one, when the memory found no clear winner: a
-    # heal from elsewhere that lands on it has two views agreeing.
-    most_alike: Fingerprint | None = None
 
     def register(self, selector: str) -> None:
         """A healing made outside `attempt_heal`, in the manager's healing log like its own."""
@@ -98,21 +95,12 @@ def _best_match(request: HealRequest, remembered: Fingerprint) -> Candidate | No
     best = _clear_winner(request, ranking, remembered, kind,
                          getattr(request.healer, "confidence_threshold", CALIBRATED_AT))
     if best is None:
-        request.most_alike = _most_alike(request, ranking, remembered)
         return None
     for selector in unique_selectors(request.page, best.candidate.position):
         if _verified(request, selector, shown=best.candidate.fingerprint.visible):
             # The guard judges what the selector finds now, should the page have moved meanwhile.
             return Candidate(selector, MEMORY, _examine(request.page, selector), remembered, best.score)
     return None
-
-
-def _most_alike(request: HealRequest, ranking: list[Scored], remembered: Fingerprint) -> Fingerprint | None:
-    """The first-ranked candidate the guard would not refuse at the agreed floor, however close
-    the runner-up."""
-    return next((s.candidate.fingerprint for s in ranking
-                 if refusal(request.action, request.element, request.failed_selector, s.candidate.fingerprint,
-                            remembered, floor=AGREED_FLOOR, step_text=request.step_text) is None), None)
 
 
 def _verified(request: HealRequest, selector: str, shown: bool) -> bool:
