@@ -307,7 +307,9 @@ STUDIES = """<table><tbody>
   <tr><td>3</td><td>Complete</td><td>0.881</td><td><a title="Go to the trial's detail page" href="?numbers=3">&#128279;</a></td></tr>
 </tbody></table>
 <fieldset><label><input type="checkbox" checked> Log y scale</label>
-  <label><input type="checkbox" value="enable" checked> Include PRUNED trials</label></fieldset>"""
+  <label><input type="checkbox" value="enable" checked> Include PRUNED trials</label></fieldset>
+<div role="button"><span>Trial 5</span> <span class="chip">Best Trial</span></div>
+<div role="button"><span>Trial 6</span></div>"""
 
 
 @pytest.mark.parametrize("name, selector, action, step, expected", [
@@ -325,6 +327,14 @@ def test_the_study_dashboard_element_is_found(page, name, selector, action, step
     locator, healer, found = locate(page, name, selector, action, step, STUDIES, "StudyPage")
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
+def test_a_text_its_selector_named_does_not_stand_in_for_the_number_the_name_gives(page):
+    # trial 11 was pruned: the one "Best Trial" chip left is trial 5's
+    with pytest.raises(ElementNotFoundError, match="found no replacement"):
+        locate(page, "trial_11_best_trial_chip",
+               "//div[@role='button'][.//span[text()='Trial 11']]//span[text()='Best Trial']", "text",
+               'Then the trial 11 is marked "Best Trial"', STUDIES, "TrialListPage")
 
 
 @pytest.mark.parametrize("name, selector, action, step", [

@@ -120,6 +120,8 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
                                                     for quoted in wanted.quoted if quoted)
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
+    wanted.tested_text_once = sum(c["tag"] == wanted.tag and _shows_failed_text(c, wanted.tested)
+                                  for c in described) == 1
     families = _family_ranks(described)
     scored = []
     for position, candidate in enumerate(described):
@@ -261,8 +263,10 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     # So is one that keeps the id the selector's last step named it by, broken by the path above
     # it: an id names one element of the page.
     kept_id = bool(candidate["kind"]) and _keeps_named_id(candidate, wanted.tested)
-    # A text of the tag the selector named, showing the text it tested (td[text()='ana.ferreira']), too.
-    named_before = kept_id or ((bool(candidate["kind"]) or candidate["tag"] == wanted.tag)
+    # A text of the tag the selector named, showing the text it tested, too, when no other element
+    # of that tag shows it (td[text()='ana.ferreira']; not one of the trials' "Best Trial" chips).
+    text_named = candidate["tag"] == wanted.tag and wanted.tested_text_once
+    named_before = kept_id or ((bool(candidate["kind"]) or text_named)
                                and _shows_failed_text(candidate, wanted.tested))
     for word in wanted.words:  # each one the page shows must be on the candidate or around it,
         on_it = max(best_found(word, own), _ICON_TARGET * match_any(word, goes_to))
@@ -272,7 +276,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         # (When the step's verb is the name's, it is what the control does and the name's other
         # doing words are what it does it to: clear_search_button for "When I clear the search".)
         doing = word == wanted.verb if wanted.verb else word in _DOING_WORDS
-        if not named_before and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):
+        # (A number of the name, trial 11's, is not waived by the text or id it was named by.)
+        if (not named_before or word.isdigit()) and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):
             return None  # what a control does is said by the control, not by its row's other buttons
         own_best = max(own_best, on_it)
         total += found if found else 0.0 if kept_id else -_UNSEEN_WORD

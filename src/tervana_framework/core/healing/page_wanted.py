@@ -56,6 +56,7 @@ class Wanted:
     verb: str = ""                          # a name word that is the step's verb ("When I drop the table")
     names_new: bool = False                 # the step makes something and may quote its name, not yet shown
     row_quoted: bool = False                # a row or card shows a text the step quotes: it picks that row
+    tested_text_once: bool = False          # one element of the selector's tag shows the text it tested
 
 
 def wanted_from(element_name: str, failed_selector: str, action: str, step_text: str, page_name: str = "") -> Wanted:
