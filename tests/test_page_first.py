@@ -303,8 +303,8 @@ STUDIES = """<table><tbody>
   <tr><td>4. resnet18-lr-search</td><td>Minimize</td><td><button aria-label="delete study">&#128465;</button></td></tr>
 </tbody></table>
 <table><tbody>
-  <tr><td>2</td><td>Complete</td><td>0.874</td><td><a title="Go to the trial's detail page" href="?numbers=2">&#128279;</a></td></tr>
-  <tr><td>3</td><td>Complete</td><td>0.881</td><td><a title="Go to the trial's detail page" href="?numbers=3">&#128279;</a></td></tr>
+  <tr><td>2</td><td>Complete</td><td>0.874</td><td><a title="Trial details" href="?numbers=2">&#128279;</a></td></tr>
+  <tr><td>3</td><td>Complete</td><td>0.881</td><td><a title="Trial details" href="?numbers=3">&#128279;</a></td></tr>
 </tbody></table>
 <fieldset><label><input type="checkbox" checked> Log y scale</label>
   <label><input type="checkbox" value="enable" checked> Include PRUNED trials</label></fieldset>
