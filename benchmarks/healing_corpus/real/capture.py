@@ -62,6 +62,16 @@ def OLD_OPTUNA_DASHBOARD(version: str) -> bool:
     return tuple(int(part) for part in version.split(".")) < (0, 9)
 
 
+# Locust's server-rendered UI, before the one drawn by scripts became the only one
+def CLASSIC_LOCUST(version: str) -> bool:
+    return tuple(int(part) for part in version.split(".")) < (2, 22)
+
+
+def locust_tab(name: str):
+    """the click that opens one of Locust's tabs: a link before 2.22, a tab button later (its text capitalised)"""
+    return lambda version: f"a:text-is('{name}')" if CLASSIC_LOCUST(version) else f"button[role=tab]:has-text('{name}')"
+
+
 # Roundup's index of every issue, grouped by priority as its "Show All" link does, in the order they were filed
 ISSUES = "/demo/issue?@columns=id,activity,title,creator,assignedto,status&@sort=id&@group=priority&@pagesize=50"
 
@@ -271,6 +281,18 @@ APP_SPECS = {
         # "Create" button later
         "clicks": {"create": lambda version: (["button[title='Create new study']", "li:text-is('Single-objective')"]
                                               if OLD_OPTUNA_DASHBOARD(version) else "button:has-text('Create')")},
+    },
+    "locust": {
+        "port": 48779,
+        "venv": "lc",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "locust_demo.py"), str(port), str(work)],
+        # every page is the one address with a tab clicked, after the short test has stopped by itself
+        "pages": {name: "/" for name in ("stats", "start", "failures", "exceptions", "ratio", "download")},
+        "pruned_pages": {name: "/" for name in ("stats", "failures", "exceptions", "ratio")},
+        "ready": "text=/^stopped$/i",
+        "clicks": {"start": lambda version: "a.new-test" if CLASSIC_LOCUST(version) else "button:text-is('New')",
+                   "failures": locust_tab("Failures"), "exceptions": locust_tab("Exceptions"),
+                   "ratio": locust_tab("Current ratio"), "download": locust_tab("Download Data")},
     },
     "roundup": {
         "port": 48771,

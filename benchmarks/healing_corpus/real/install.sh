@@ -54,4 +54,8 @@ mk sqla-0.32.0 "sqladmin==0.32.0" "sqlalchemy==2.0.*" "uvicorn==0.58.0" "python-
 mk od-0.8.1 "optuna-dashboard==0.8.1" "optuna==3.1.1" "sqlalchemy==1.4.52" "alembic==1.12.1" "numpy==1.26.4" "bottle==0.12.25" &
 mk od-0.13.0 "optuna-dashboard==0.13.0" "optuna==3.4.0" "sqlalchemy==2.0.*" "numpy==1.26.4" "bottle==0.12.25" &
 mk od-0.20.0 "optuna-dashboard==0.20.0" "optuna==4.5.*" &
+mk lc-2.15.1 "locust==2.15.1" "flask==2.3.3" "werkzeug==2.3.8" "flask-cors==4.0.2" "flask-basicauth==0.2.0" \
+    "gevent==23.9.1" "geventhttpclient==2.0.11" "pyzmq==25.1.2" "requests==2.31.0" &
+mk lc-2.24.1 "locust==2.24.1" "flask==3.0.3" "werkzeug==3.0.6" "gevent==24.2.1" "geventhttpclient==2.0.12" &
+mk lc-2.43.4 "locust==2.43.4" &
 wait
