@@ -54,4 +54,8 @@ mk sqla-0.32.0 "sqladmin==0.32.0" "sqlalchemy==2.0.*" "uvicorn==0.58.0" "python-
 mk od-0.8.1 "optuna-dashboard==0.8.1" "optuna==3.1.1" "sqlalchemy==1.4.52" "alembic==1.12.1" "numpy==1.26.4" "bottle==0.12.25" &
 mk od-0.13.0 "optuna-dashboard==0.13.0" "optuna==3.4.0" "sqlalchemy==2.0.*" "numpy==1.26.4" "bottle==0.12.25" &
 mk od-0.20.0 "optuna-dashboard==0.20.0" "optuna==4.5.*" &
+mk st-1.12 "streamlit==1.12.2" "altair==4.2.2" "numpy==1.26.4" "pandas==1.5.3" "pyarrow==14.0.2" "protobuf==3.20.3" \
+    "click==8.1.7" "tornado==6.4" "pillow==9.5.0" "watchdog<4" "importlib-metadata<7" &
+mk st-1.30 "streamlit==1.30.0" "numpy==1.26.4" "pandas==2.1.4" "pyarrow==14.0.2" "altair==5.2.0" "protobuf==4.25.3" "pillow==10.2.0" &
+mk st-1.49 "streamlit==1.49.1" &
 wait
