@@ -58,4 +58,8 @@ mk lc-2.15.1 "locust==2.15.1" "flask==2.3.3" "werkzeug==2.3.8" "flask-cors==4.0.
     "gevent==23.9.1" "geventhttpclient==2.0.11" "pyzmq==25.1.2" "requests==2.31.0" &
 mk lc-2.24.1 "locust==2.24.1" "flask==3.0.3" "werkzeug==3.0.6" "gevent==24.2.1" "geventhttpclient==2.0.12" &
 mk lc-2.43.4 "locust==2.43.4" &
+mk st-1.12 "streamlit==1.12.2" "altair==4.2.2" "numpy==1.26.4" "pandas==1.5.3" "pyarrow==14.0.2" "protobuf==3.20.3" \
+    "click==8.1.7" "tornado==6.4" "pillow==9.5.0" "watchdog<4" "importlib-metadata<7" &
+mk st-1.30 "streamlit==1.30.0" "numpy==1.26.4" "pandas==2.1.4" "pyarrow==14.0.2" "altair==5.2.0" "protobuf==4.25.3" "pillow==10.2.0" &
+mk st-1.49 "streamlit==1.49.1" &
 wait
