@@ -47,7 +47,9 @@ _MESSAGE_MARKS = {"message", "alert", "flash", "notice", "toast", "error", "succ
                   "notification", "messages", "errorlist", "warning", "info", "callout"}
 _MESSAGE_ROLES = {"alert", "status", "log", "alertdialog"}
 _SHOWN_ATTRIBUTES = {"text", "value", "aria-label", "title"}  # a selector's tests of what the element shows
-_SHOWING_FIELDS = ("text", "label", "aria-label", "value", "title", "alt")  # where a control shows a quote
+# Where an element shows a quote of its own; a control shows one on its label too.
+_OWN_SHOWING = ("text", "aria-label", "value", "title", "alt")
+_CONTROL_SHOWING = _OWN_SHOWING + ("label",)
 
 # The candidate's own fields, under the names the local provider weighs them by, and how telling a
 # word is around it.
@@ -353,8 +355,7 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
     if not quotes:
         return 0.0, False
     # A text read is the element's own: a field's label is another element's text.
-    names = ("text", "aria-label", "value", "title", "alt") if wanted.kinds is None else _SHOWING_FIELDS
-    shown = {w for name in names for w in own[name]}
+    shown = {w for name in (_OWN_SHOWING if wanted.kinds is None else _CONTROL_SHOWING) for w in own[name]}
     on_it = sum(quoted <= shown for quoted in quotes)
     if on_it:
         # An element that shows just the quoted texts is more likely meant than a block around them.
