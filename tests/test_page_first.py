@@ -336,6 +336,66 @@ def test_a_text_its_selector_named_does_not_stand_in_for_the_number_the_name_giv
                "//div[@role='button'][.//span[text()='Trial 11']]//span[text()='Best Trial']", "text",
                'Then the trial 11 is marked "Best Trial"', STUDIES, "TrialListPage")
 
+# A data app's page drawn by its framework: a grid of rows made of columns that hold one widget
+# each, behind a heading row; a heading and a figure in wrappers with generated classes; boxes and
+# radios drawn by their labels over hidden inputs; a chooser; a form's submit button.
+WIDGETS = """<style>.box-input { position: absolute; opacity: 0; width: 1px; height: 1px; overflow: hidden }</style>
+<div data-testid="heading" class="stHeading"><div data-testid="stMarkdown" class="st-emotion-cache-r44huj e1hznt4w0">
+  <div data-testid="stHeadingWithActions" class="st-emotion-cache-gf1xsr e1hznt4w2"><h1 id="27-inch-monitor">27-inch monitor<span>
+  <a href="#27-inch-monitor"><svg width="16" height="16"><path d="M1 1h14v14H1z"></path></svg></a></span></h1></div></div></div>
+<div data-testid="metric"><label data-testid="metricLabel"><div class="css-cache-1wivap"><p>Products</p></div></label>
+  <div data-testid="metricValue" class="css-cache-1xarl3l"><div class="css-cache-1wivap"> 12 </div></div></div>
+<div class="blocks">
+  <div class="block-row"><div class="hblock"><div class="col"><div><p>Product</p></div></div>
+    <div class="col"><div><p>Category</p></div></div><div class="col"><div><p>Stock</p></div></div></div></div>
+  <div class="block-row"><div class="hblock"><div class="col"><div><p>Mechanical keyboard (KB-101)</p></div></div>
+    <div class="col"><div><p>Peripherals</p></div></div>
+    <div class="col"><div class="button-wrap"><button data-testid="baseButton-secondary"><div><p>Restock</p></div></button></div></div></div></div>
+  <div class="block-row"><div class="hblock"><div class="col"><div><p>Studio headphones (HD-330)</p></div></div>
+    <div class="col"><div><p>Audio</p></div></div>
+    <div class="col"><div class="button-wrap"><button data-testid="baseButton-secondary"><div><p>Restock</p></div></button></div></div></div></div>
+</div>
+<div><div class="sel-wrap"><input role="combobox" aria-haspopup="listbox" aria-autocomplete="list"
+  aria-label="Selected All categories. Category"></div></div>
+<div data-testid="checkbox"><label class="bw-a bw-b"><span class="bw-box"></span>
+  <input type="checkbox" class="box-input" aria-label="In stock only"><div>In stock only</div></label></div>
+<div role="radiogroup" aria-label="Visibility">
+  <label class="bw-r"><div class="bw-dot"></div><input type="radio" class="box-input"><div><p>Published</p></div></label>
+  <label class="bw-r"><div class="bw-dot"></div><input type="radio" class="box-input"><div><p>Hidden</p></div></label></div>
+<form><input aria-label="Price"><div data-testid="formSubmit">
+  <button kind="secondaryFormSubmit" class="css-cache-7ym5gk"><div><p>Save changes</p></div></button></div></form>"""
+
+
+@pytest.mark.parametrize("name, selector, action, step, expected", [
+    # the row is the grid's row, not the column holding just the button; the button's test id
+    # words are no contradiction of the product the step quotes
+    ("restock_keyboard_button",
+     "//p[text()='Mechanical keyboard (KB-101)']/ancestor::div[@data-testid='stHorizontalBlock']//button[text()='Restock']",
+     "click", 'When I restock the product "Mechanical keyboard"', ".block-row:nth-of-type(2) button"),
+    # the heading inside wrappers whose generated classes are closer to the failed one's
+    ("product_name_heading", "h1[id='27-inch-monitor'] span.st-emotion-cache-10trblm", "text",
+     'Then the product page is titled "27-inch monitor"', "h1"),
+    # the value box its test id named, not the number's div inside it
+    ("products_metric",
+     "//div[@data-testid='metric-container'][label[div[text()='Products']]]/div[@data-testid='metricValue']",
+     "text", 'Then the "Products" figure shows "12"', "[data-testid=metricValue]"),
+    # a chooser clicked open to filter by
+    ("category_filter", "div.row-widget.stSelectbox input[role=combobox]", "click",
+     'When I filter the products by the category "Audio"', "input[role=combobox]"),
+    # a box and a radio drawn by their labels over hidden inputs
+    ("in_stock_checkbox", "[data-testid=stCheckbox] label[data-baseweb=checkbox]", "click",
+     "When I show only the products in stock", "[data-testid=checkbox] label"),
+    ("hidden_radio", "div.row-widget.stRadio label:has-text('Hidden')", "click",
+     'When I set the visibility to "Hidden"', "label:nth-of-type(2)"),
+    # "Save changes" does what the name asks: its other doing word says to what
+    ("save_button", "button[kind=formSubmit]", "click", "When I save the product", "[data-testid=formSubmit] button"),
+], ids=["grid-row-button", "heading-in-wrappers", "value-box-by-test-id", "chooser-filter", "label-drawn-checkbox",
+        "label-drawn-radio", "save-changes"])
+def test_the_data_app_element_is_found(page, name, selector, action, step, expected):
+    locator, healer, found = locate(page, name, selector, action, step, WIDGETS, "ProductsPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
 
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one

@@ -79,13 +79,16 @@ const siblingsOf = (parent) => cached(SIBLINGS, parent, () => {
   for (const [c, [index, key]] of found) found.set(c, [index, counts.get(key) - 1]);
   return found;
 });
-// Whether a look-alike sibling of `node` holds an element of the same tag as `el`: a row among
-// rows holds another row's button, a cell among cells seldom another cell's.
+// Whether a look-alike sibling of `node`, the nearest one either side, holds an element of the
+// same tag as `el`: a row among rows holds another row's button, a cell among cells seldom another
+// cell's. (The first row's look-alike before it may be the grid's heading row.)
 const holdsLookAlike = (node, el) => {
   const key = likeness(node);
   for (const step of ['previousElementSibling', 'nextElementSibling']) {
     for (let s = node[step]; s; s = s[step]) {
-      if (likeness(s) === key) return s.getElementsByTagName(el.tagName).length > 0;
+      if (likeness(s) !== key) continue;
+      if (s.getElementsByTagName(el.tagName).length > 0) return true;
+      break;
     }
   }
   return false;

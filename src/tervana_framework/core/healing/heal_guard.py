@@ -164,7 +164,10 @@ def _contradiction(wanted: Words, live: Fingerprint, remembered: Fingerprint | N
         # the candidate shows (a pager's "2" for page_three_link)
         shows_number = any(_numbers(text) for text in texts)
         return _number_clash(wanted, live, names, texts, step_text) if shows_number else None
-    missing = [w for w in wanted.names if w not in shared]
+    # A word of the row or card the step quotes is the row's, not missing from the element (the
+    # "Restock" button of the product "Mechanical keyboard" for restock_keyboard_button).
+    row = set(_words(live.row_text or "")) if _row_quoted(step_text, live) else set()
+    missing = [w for w in wanted.names if w not in shared and not any(_same(w, r) for r in row)]
     # A word the wanted element lacks contradicts it when it names something: a known word that
     # tells controls apart, or a word of the candidate's own id, name or test id ("now" in a
     # "Pay now" text does not).

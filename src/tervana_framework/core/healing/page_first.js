@@ -41,6 +41,9 @@ const pageFirst = (() => {
     const role = attr(el, 'role').toLowerCase();
     if (tag === 'input' && (type === 'checkbox' || type === 'radio') || role === 'checkbox'
         || role === 'radio' || role === 'switch') return 'check';
+    // A label drawn as the box of the checkbox or radio it hides is what one ticks.
+    if (tag === 'label' && Array.from(el.querySelectorAll('input[type=checkbox],input[type=radio]'))
+      .some((box) => !visible(box))) return 'check';
     if (tag === 'select' || SELECT_ROLES.has(role)) return 'select';
     if (tag === 'textarea' || (tag === 'input' && TEXT_TYPES.has(type)) || el.isContentEditable
         || FIELD_ROLES.has(role)) return 'fill';
@@ -56,15 +59,20 @@ const pageFirst = (() => {
     if (m) return Number(m[1]);
     return attr(el, 'role') === 'heading' ? Number(attr(el, 'aria-level')) || 2 : 0;
   };
-  // The nearest ancestor that repeats among its siblings: a row, card or list item.
+  // The nearest ancestor that repeats among its siblings: a row, card or list item. A block that
+  // shows no more than the element is a part of one (a grid's column holding just its "Restock"
+  // button), not the item; a list item or table row is one whatever it shows.
   const itemOf = (el) => {
+    const own = cap(el.textContent, 300);
     let node = el.parentElement;
     for (let depth = 0; node && node !== document.body && depth < 8; depth++, node = node.parentElement) {
       const parent = node.parentElement;
       if (!parent) break;
+      const listed = node.tagName === 'TR' || node.tagName === 'LI';
       const alike = Array.from(parent.children).filter((s) => s.tagName === node.tagName
-        && (node.tagName === 'TR' || node.tagName === 'LI' || s.className === node.className));
-      if (alike.length >= 2 && !CELLS_AND_LISTS.has(node.tagName))
+        && (listed || s.className === node.className));
+      const more = listed || node.childElementCount > 1 || cap(node.textContent, 300) !== own;
+      if (alike.length >= 2 && more && !CELLS_AND_LISTS.has(node.tagName))
         return {node, index: alike.indexOf(node), count: alike.length};
     }
     return null;

@@ -71,6 +71,8 @@ _HEADING_FIT = {1: 3.0, 2: 2.0, 3: 1.5}  # a title is the page's h1 more often t
 _POSITION_FIT = 2.0
 _QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
 _SENTENCE_WORDS = 4  # a quote this long is a sentence of the page, not a word many elements show
+_FILTERING_KINDS = {"fill", "check"}  # controls that filter by what is typed or ticked
+_PLAIN_BLOCKS = {"div", "span"}  # tags that only wrap: what they show is their content's
 _SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
 _DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
                 "\nconst index = new Map(found.map((el, i) => [el, i]));"
@@ -118,7 +120,8 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
     if wanted.quote_gone and wanted.quotes_shown and not wanted.names_new:
         return []  # what the step names the element or its row by is gone: so is the element
-    wanted.row_quoted = wanted.quotes_shown and any(_picks_a_row(_rows_showing(quoted, described), described, wanted)
+    # (A filter's quote is the value it filters by, which the rows it keeps show too.)
+    wanted.row_quoted = wanted.quotes_shown and "filter" not in wanted.roles and any(_picks_a_row(_rows_showing(quoted, described), described, wanted)
                                                     for quoted in wanted.quoted if quoted)
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
@@ -221,12 +224,27 @@ def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], descr
               and (into_controls or not described[s.position]["kind"])
               and _holds(best.position, s.position, owners) and best.score - s.score < LEAD]
     # Of the nested elements that show the one text, the one of the tag the selector named (a div
-    # bar around its list), else the innermost. Within a row, the cell of that tag showing the text
-    # the selector tested is the one it named (td[text()='ana.ferreira'] in "owner ana.ferreira").
+    # bar around its list), else the innermost; a winner of that tag itself stays unless the inner
+    # one is close behind (the metric's value box, named by its test id, around the number's div).
+    # Within a row, the cell of that tag showing the text the selector tested is the one it named
+    # (td[text()='ana.ferreira'] in "owner ana.ferreira").
+    best_named = described[best.position]["tag"] == wanted_tag
     named = [s for s in ranked if wanted_tag and described[s.position]["tag"] == wanted_tag
              and (s is best or s.position > best.position and _holds(best.position, s.position, owners)
-                  and (described[s.position]["text"] == text or _shows_failed_text(described[s.position], tested)))]
-    return named[-1] if named else max(inside, key=lambda s: s.position) if inside else best
+                  and (described[s.position]["text"] == text and (best.score - s.score < LEAD or not best_named)
+                       or _shows_failed_text(described[s.position], tested)))]
+    if named:
+        return named[-1]
+    # A wrapper's classes may resemble the failed selector's more than the element they wrap (a
+    # framework's generated classes on every div of a heading): a heading, paragraph, cell or
+    # control inside a plain block that shows the same text is the element, however it scored.
+    if described[best.position]["tag"] in _PLAIN_BLOCKS:
+        marked = [s for s in ranked if s.position > best.position and described[s.position]["text"] == text
+                  and described[s.position]["tag"] not in _PLAIN_BLOCKS
+                  and (into_controls or not described[s.position]["kind"]) and _holds(best.position, s.position, owners)]
+        if marked:
+            return max(marked, key=lambda s: s.position)
+    return max(inside, key=lambda s: s.position) if inside else best
 
 
 def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | None:
@@ -299,10 +317,12 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if wanted.named_place and candidate["sidebar"]:
         total += _ROLE_FIT  # toc_install_from_source: the contents link, not the heading's permalink
     # A control that says it does something the name does not ask for ("Add a user" for the
-    # user's name link) is more likely another control.
+    # user's name link) is more likely another control; one that also does what is asked ("Save
+    # changes" for save_button) says what it does it to.
     asked = set(wanted.words) | set(wanted.selector_words)
     if candidate["kind"]:
-        total -= _OTHER_DOING * bool({w for w in own["text"] + own["aria-label"] if w in _DOING_WORDS} - asked)
+        doing = {w for w in own["text"] + own["aria-label"] if w in _DOING_WORDS}
+        total -= _OTHER_DOING * bool(doing - asked and not doing & asked)
     kind_fit = _KIND_FIT if wanted.kinds is not None else 0.0  # it is of the kind the action needs
     if wanted.link:  # a link may have become a button or a summary, but a link fits better
         kind_fit += _LINK_FIT if candidate["kind"] == "link" else -_LINK_FIT
@@ -318,9 +338,11 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             level = candidate["heading"]
             fit = _HEADING_FIT.get(level, 1.0) if level else 1.0 if marks & {"title", "heading"} else 0.0
         elif role == "filter":
-            fit = _ROLE_FIT if marks & FILTER_WORDS or any(w == "filter" for w in own["text"]) else 0.0
-            if wanted.kinds in ({"fill"}, {"check"}) and not fit:
-                continue  # a field typed in or a box ticked to filter by need not sit in a filter panel
+            # A chooser is what a list is filtered by most often, wherever it sits.
+            fit = _ROLE_FIT if marks & FILTER_WORDS or any(w == "filter" for w in own["text"]) \
+                or candidate["kind"] == "select" else 0.0
+            if candidate["kind"] in _FILTERING_KINDS and not fit:
+                continue  # a field or box to filter by need not sit in a filter panel
         elif role == "breadcrumb":
             fit = _ROLE_FIT if marks & BREADCRUMB_WORDS else 0.0
         elif role == "tab":
@@ -357,13 +379,16 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
     # A text read is the element's own: a field's label is another element's text.
     shown = {w for name in (_OWN_SHOWING if wanted.kinds is None else _CONTROL_SHOWING) for w in own[name]}
     on_it = sum(quoted <= shown for quoted in quotes)
+    around = sum(quoted <= shown | set(item) for quoted in quotes)
     if on_it:
         # An element that shows just the quoted texts is more likely meant than a block around them.
         exact = (set().union(*quotes) >= set(own["text"])
                  or any(set(own[name]) == quote for quote in quotes for name in ("label", "aria-label", "value"))
                  or _opens_with(text, wanted.quoted_raw))
-        return (_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it / len(quotes), False
-    around = sum(quoted <= shown | set(item) for quoted in quotes)
+        # The other quotes its card shows (the "Open orders" figure that shows "4"), as they count
+        # for the card's other texts.
+        in_item = around - on_it
+        return ((_QUOTED_OWN if exact else _QUOTED_WITHIN) * on_it + _QUOTED_ITEM * in_item) / len(quotes), in_item > 0
     if not around and goes_to:  # the quoted section an icon link points to: less than a text it shows
         return _QUOTED_WITHIN * sum(quoted <= set(goes_to) for quoted in quotes) / len(quotes), False
     return _QUOTED_ITEM * around / len(quotes), around > 0

@@ -31,7 +31,8 @@ _KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check
 # Actions whose step may quote the value typed or chosen rather than what the page shows; and step
 # verbs that quote the name of what they make ("When I add the member "Marta Gil""), not yet shown.
 _VALUE_ACTIONS = {"fill", "select"}
-_CREATING = {"add", "register", "invite"}  # the look-alike rows stay out all the same
+_CREATING = {"add", "register", "invite"}
+_CHOOSER = re.compile(r"role\s*=\s*[\"']?(combobox|listbox)\b")  # a selector that names a chooser  # the look-alike rows stay out all the same
 ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
 
 
@@ -87,8 +88,8 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
     allowed = ACTION_KINDS.get(action)
     if "check" in kinds:
         allowed = {"check"}
-    elif action == "click" and "select" in kinds:
-        allowed = allowed | {"select"}  # group_select clicked: the chooser is opened
+    elif action == "click" and ("select" in kinds or "filter" in roles or _CHOOSER.search(failed_selector)):
+        allowed = allowed | {"select"}  # group_select or category_filter clicked: the chooser is opened
     elif allowed is None and kinds:
         allowed = kinds | ({"click"} if "link" in kinds else set())
     values = [v for v in selector_values(failed_selector) if not GENERATED_ID.match(v)]
