@@ -396,6 +396,28 @@ def test_the_data_app_element_is_found(page, name, selector, action, step, expec
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
+# A load test's failures and exceptions, listed in tables whose cells lost their classes.
+FAILURES = """<table id="failures"><thead><tr><th># Failures</th><th>Method</th><th>Name</th><th>Message</th></tr></thead>
+<tbody><tr><td>8</td><td>GET</td><td>/api/stock</td><td>HTTPError('404 Client Error: Not Found')</td></tr>
+  <tr><td>2</td><td>POST</td><td>/checkout</td><td>CatchResponseError('Payment gateway timeout')</td></tr></tbody></table>
+<table id="exceptions"><thead><tr><th>Count</th><th>Message</th><th>Traceback</th></tr></thead>
+<tbody><tr><td>11</td><td>'review_id'</td><td>File "locustfile.py", line 54, in review</td></tr>
+  <tr><td>3</td><td>'stock_level'</td><td>File "locustfile.py", line 61, in stock</td></tr></tbody></table>"""
+
+
+@pytest.mark.parametrize("name, selector, step, expected", [
+    # a message the step quotes, in a table cell; "checkout" is what it is about, not what it does
+    ("checkout_failure_message", "#errors tbody tr:nth-child(2) td:nth-child(4)",
+     'Then the failure of "/checkout" says "Payment gateway timeout"', "#failures tbody tr:nth-of-type(2) td:nth-of-type(4)"),
+    # a count is the row's number, not its other cells
+    ("review_id_count", "#exceptions tbody tr:first-child td.occurrences",
+     "Then the exception \"'review_id'\" occurred several times", "#exceptions tbody tr:nth-of-type(1) td:nth-of-type(1)"),
+], ids=["quoted-message-in-a-cell", "count-cell"])
+def test_the_load_test_text_is_read(page, name, selector, step, expected):
+    locator, healer, found = locate(page, name, selector, "text", step, FAILURES, "FailuresPage")
+    assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
 
 @pytest.mark.parametrize("name, selector, action, step", [
     # the page's own search form is gone; the sidebar's search is another one

@@ -72,6 +72,7 @@ _POSITION_FIT = 2.0
 _QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
 _SENTENCE_WORDS = 4  # a quote this long is a sentence of the page, not a word many elements show
 _FILTERING_KINDS = {"fill", "check"}  # controls that filter by what is typed or ticked
+_NUMBER_TEXT = re.compile(r"^\W{0,2}\d[\d.,\s]*\W{0,2}$")  # 12, 1,024, €249.00, 33.3%
 _PLAIN_BLOCKS = {"div", "span"}  # tags that only wrap: what they show is their content's
 _SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
 _DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
@@ -266,10 +267,10 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if candidate["id"] and GENERATED_ID.match(candidate["id"]):
         own["id"] = []
     around = {name: list(_words(candidate[name])) for name in _AROUND_WEIGHTS}
+    quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"], goes_to)
     roles = _role_fit(candidate, wanted, own, around)
     if roles is None:
         return None
-    quoted, by_row = _quoted_fit(own, around["item"], wanted, candidate["text"], goes_to)
     if wanted.row_quoted and not quoted:
         return None  # the quote picks a row or card: an element neither in it nor showing the quote is another
     # The step quoting the element's whole own text names it, whatever word of the name the page
@@ -295,7 +296,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         # "ana"); what the control does must be on the control itself
         # (When the step's verb is the name's, it is what the control does and the name's other
         # doing words are what it does it to: clear_search_button for "When I clear the search".)
-        doing = word == wanted.verb if wanted.verb else word in _DOING_WORDS
+        # A text read does nothing: its doing words say what it is about (checkout_failure_message).
+        doing = wanted.kinds is not None and (word == wanted.verb if wanted.verb else word in _DOING_WORDS)
         # (A number of the name, trial 11's, is not waived by the text or id it was named by.)
         if (not named_before or word.isdigit()) and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):
             return None  # what a control does is said by the control, not by its row's other buttons
@@ -355,12 +357,18 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
         elif role == "description":  # a paragraph of the page, whatever its tag
             paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
             fit = _ROLE_FIT if paragraph or marks & DESCRIPTION_WORDS else 0.0
+        elif role == "count":  # review_id_count: the row's number, not its other cells; a sentence may hold it
+            fit = _ROLE_FIT if _NUMBER_TEXT.match(candidate["text"]) else 0.0
+            if not fit and any(ch.isdigit() for ch in candidate["text"]):
+                continue
         elif role == "active":
             # marked on itself or its item (li.active > a); a shown tab pane is "active" for all it holds
             near = set(_plain_words(candidate["classes"] + " " + candidate["id"] + " " + candidate["parent_marks"]))
             fit = _ROLE_FIT if candidate["current"] or candidate["chosen"] or near & _ACTIVE_MARKS else 0.0
         elif role == "message":
             fit = _ROLE_FIT if candidate["role"] in _MESSAGE_ROLES or marks & _MESSAGE_MARKS else 0.0
+            if not fit and _says_quoted_sentence(own, wanted):
+                continue  # a message the step quotes is named by its words, wherever it is shown (a table's)
         else:  # row
             fit = 1.0 if candidate["item_tag"] else 0.0
         if fit == 0.0:
@@ -392,6 +400,11 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
     if not around and goes_to:  # the quoted section an icon link points to: less than a text it shows
         return _QUOTED_WITHIN * sum(quoted <= set(goes_to) for quoted in quotes) / len(quotes), False
     return _QUOTED_ITEM * around / len(quotes), around > 0
+
+
+def _says_quoted_sentence(own: dict, wanted: Wanted) -> bool:
+    """The element's own text holds a quote of several words: "Payment gateway timeout"."""
+    return any(len(quoted) >= 2 and set(quoted) <= set(own["text"]) for quoted in wanted.quoted)
 
 
 def _opens_with(text: str, quoted: list[str]) -> bool:

@@ -18,6 +18,7 @@ BREADCRUMB_WORDS = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
 _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash", "toast", "notification",
             "indicator", "badge", "status", "aviso"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
+_COUNT = {"count", "counter", "total", "occurrences", "conteo", "contador"}  # a text that is a number
 _COLUMN = {"column", "columns", "col", "columna", "columnas"}
 _PERMALINK = {"permalink", "anchor", "headerlink", "ancla"}
 DESCRIPTION_WORDS = {"description", "descripcion", "intro", "introduction", "summary", "resumen", "lead", "paragraph"}
@@ -76,10 +77,13 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
         roles.add("heading")
     if not control and not label and _MESSAGE & set(raw):
         roles.add("message")
+    if not control and not label and raw and raw[-1] in _COUNT:
+        roles.add("count")
     role_marks = (FILTER_WORDS | BREADCRUMB_WORDS | ROW_WORDS | _TAB | _ACTIVE | _COLUMN | _PERMALINK | set(POSITION_WORDS)
                   | set(_KINDS)
                   | (DESCRIPTION_WORDS if "description" in roles else set())
-                  | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set()))
+                  | (_HEADING if "heading" in roles else set()) | (_MESSAGE if "message" in roles else set())
+                  | (_COUNT if "count" in roles else set()))
     kept = " ".join(w for w in raw if w not in role_marks)
     identity = [w for w in dict.fromkeys(words(kept)) if w not in SOFT_WORDS]
     # UsersPage.search_users_box: "users" is the page's subject, shown by the page rather than the box.
