@@ -397,7 +397,8 @@ def test_the_data_app_element_is_found(page, name, selector, action, step, expec
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 # A load test's failures and exceptions, listed in tables whose cells lost their classes.
-FAILURES = """<table id="failures"><thead><tr><th># Failures</th><th>Method</th><th>Name</th><th>Message</th></tr></thead>
+FAILURES = """<style>#failures th { cursor: pointer }</style>
+<table id="failures"><thead><tr><th># Fails</th><th>Method</th><th>Name</th><th>Message</th></tr></thead>
 <tbody><tr><td>8</td><td>GET</td><td>/api/stock</td><td>HTTPError('404 Client Error: Not Found')</td></tr>
   <tr><td>2</td><td>POST</td><td>/checkout</td><td>CatchResponseError('Payment gateway timeout')</td></tr></tbody></table>
 <table id="exceptions"><thead><tr><th>Count</th><th>Message</th><th>Traceback</th></tr></thead>
@@ -416,6 +417,13 @@ FAILURES = """<table id="failures"><thead><tr><th># Failures</th><th>Method</th>
 def test_the_load_test_text_is_read(page, name, selector, step, expected):
     locator, healer, found = locate(page, name, selector, "text", step, FAILURES, "FailuresPage")
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
+    assert locator.last_resolution.source == "page" and healer.asked == 0
+
+
+def test_a_column_heading_drawn_clickable_is_what_sorts(page):
+    locator, healer, found = locate(page, "sort_by_fails", "th.stats_label[data-sortkey='num_failures']", "click",
+                                    "When I sort the statistics by the number of fails", FAILURES, "StatisticsPage")
+    assert found.evaluate("e => e === document.querySelector('#failures th')"), locator.last_resolution
     assert locator.last_resolution.source == "page" and healer.asked == 0
 
 

@@ -50,6 +50,8 @@ const pageFirst = (() => {
     if (tag === 'a' && el.hasAttribute('href') || role === 'link') return 'link';
     if (tag === 'button' || tag === 'summary' || tag === 'input' || CLICK_ROLES.has(role)
         || el.hasAttribute('onclick')) return 'click';
+    // A column heading drawn with a pointer sorts its table when clicked, handler or not.
+    if ((tag === 'th' || role === 'columnheader') && getComputedStyle(el).cursor === 'pointer') return 'click';
     // A web component that names itself (<jp-button aria-label="Upload">) is a control.
     if (tag.includes('-') && (attr(el, 'aria-label') || role)) return 'click';
     return '';

@@ -298,6 +298,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         # doing words are what it does it to: clear_search_button for "When I clear the search".)
         # A text read does nothing: its doing words say what it is about (checkout_failure_message).
         doing = wanted.kinds is not None and (word == wanted.verb if wanted.verb else word in _DOING_WORDS)
+        if doing and word == "sort" and candidate["kind"] and _heading_cell(candidate):
+            on_it = found = _ROLE_FIT  # what a column heading one clicks does: it sorts by its column
         # (A number of the name, trial 11's, is not waived by the text or id it was named by.)
         if (not named_before or word.isdigit()) and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):
             return None  # what a control does is said by the control, not by its row's other buttons
@@ -350,8 +352,7 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
         elif role == "tab":
             fit = _ROLE_FIT if candidate["role"] == "tab" or marks & {"tab", "tabs", "tablist"} else 0.0
         elif role == "column":  # the heading cell, or for a click the sort link in it
-            heading_cell = candidate["tag"] == "th" or candidate["role"] == "columnheader"
-            fit = _ROLE_FIT if heading_cell or (wanted.kinds and "thead" in marks) else 0.0
+            fit = _ROLE_FIT if _heading_cell(candidate) or (wanted.kinds and "thead" in marks) else 0.0
         elif role == "permalink":  # a link to a place on the same page
             fit = _ROLE_FIT if candidate["kind"] == "link" and candidate["href"].startswith("#") else 0.0
         elif role == "description":  # a paragraph of the page, whatever its tag
@@ -400,6 +401,10 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
     if not around and goes_to:  # the quoted section an icon link points to: less than a text it shows
         return _QUOTED_WITHIN * sum(quoted <= set(goes_to) for quoted in quotes) / len(quotes), False
     return _QUOTED_ITEM * around / len(quotes), around > 0
+
+
+def _heading_cell(candidate: dict) -> bool:
+    return candidate["tag"] == "th" or candidate["role"] == "columnheader"
 
 
 def _says_quoted_sentence(own: dict, wanted: Wanted) -> bool:
