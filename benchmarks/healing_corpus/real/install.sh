@@ -62,4 +62,8 @@ mk st-1.12 "streamlit==1.12.2" "altair==4.2.2" "numpy==1.26.4" "pandas==1.5.3" "
     "click==8.1.7" "tornado==6.4" "pillow==9.5.0" "watchdog<4" "importlib-metadata<7" &
 mk st-1.30 "streamlit==1.30.0" "numpy==1.26.4" "pandas==2.1.4" "pyarrow==14.0.2" "altair==5.2.0" "protobuf==4.25.3" "pillow==10.2.0" &
 mk st-1.49 "streamlit==1.49.1" &
+mk dash-2.3.1 "dash==2.3.1" "dash-core-components==2.0.0" "dash-html-components==2.0.0" "dash-table==5.0.0" \
+    "flask==2.0.3" "werkzeug==2.0.3" "jinja2==3.0.3" "itsdangerous==2.0.1" "plotly==5.6.0" "flask-compress==1.10.1" &
+mk dash-2.18.2 "dash==2.18.2" "flask==3.0.3" "werkzeug==3.0.6" "plotly==5.24.1" &
+mk dash-4.5.2 "dash==4.5.2" &
 wait
