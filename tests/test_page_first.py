@@ -362,6 +362,12 @@ WIDGETS = """<style>.box-input { position: absolute; opacity: 0; width: 1px; hei
 <div role="radiogroup" aria-label="Visibility">
   <label class="bw-r"><div class="bw-dot"></div><input type="radio" class="box-input"><div><p>Published</p></div></label>
   <label class="bw-r"><div class="bw-dot"></div><input type="radio" class="box-input"><div><p>Hidden</p></div></label></div>
+<style>.tab { cursor: pointer; display: inline-block; padding: 4px }</style>
+<div id="order-tabs"><div class="tab tab--selected"><span>Items</span></div><div class="tab"><span>Shipping</span></div>
+  <div class="tab"><span>History</span></div></div>
+<div class="dropdown-wrapper"><button id="new-product" type="button" aria-haspopup="listbox"><span>Choose a product</span>
+  </button></div>
+<span class="dropdown-trigger"><span>Shipped</span><a class="dropdown-clear" aria-label="Clear selection">&times;</a></span>
 <form><input aria-label="Price"><div data-testid="formSubmit">
   <button kind="secondaryFormSubmit" class="css-cache-7ym5gk"><div><p>Save changes</p></div></button></div></form>"""
 
@@ -389,8 +395,16 @@ WIDGETS = """<style>.box-input { position: absolute; opacity: 0; width: 1px; hei
      'When I set the visibility to "Hidden"', "label:nth-of-type(2)"),
     # "Save changes" does what the name asks: its other doing word says to what
     ("save_button", "button[kind=formSubmit]", "click", "When I save the product", "[data-testid=formSubmit] button"),
+    # a tab drawn by a plain block with a pointer; an anchor with no target named as a button
+    ("shipping_tab", "div.jsx-2137964197.tab:nth-child(2)", "click", 'When I open the "Shipping" tab',
+     "#order-tabs .tab:nth-of-type(2)"),
+    ("clear_status_button", "span.Select-clear-zone[title='Clear value']", "click", "When I clear the status filter",
+     "a.dropdown-clear"),
+    # the option a step chooses is shown once the chooser is open: no sign the chooser is gone
+    ("product_dropdown", "input#new-product", "click", 'When I choose the product "Mini pump (PU-MIN)"',
+     "#new-product"),
 ], ids=["grid-row-button", "heading-in-wrappers", "value-box-by-test-id", "chooser-filter", "label-drawn-checkbox",
-        "label-drawn-radio", "save-changes"])
+        "label-drawn-radio", "save-changes", "pointer-tab", "anchor-button", "chosen-option-not-shown"])
 def test_the_data_app_element_is_found(page, name, selector, action, step, expected):
     locator, healer, found = locate(page, name, selector, action, step, WIDGETS, "ProductsPage")
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution

@@ -48,14 +48,20 @@ const pageFirst = (() => {
     if (tag === 'textarea' || (tag === 'input' && TEXT_TYPES.has(type)) || el.isContentEditable
         || FIELD_ROLES.has(role)) return 'fill';
     if (tag === 'a' && el.hasAttribute('href') || role === 'link') return 'link';
+    if (tag === 'a' && (attr(el, 'aria-label') || titleOf(el))) return 'click';  // an anchor used as a named button
     if (tag === 'button' || tag === 'summary' || tag === 'input' || CLICK_ROLES.has(role)
         || el.hasAttribute('onclick')) return 'click';
-    // A column heading drawn with a pointer sorts its table when clicked, handler or not.
-    if ((tag === 'th' || role === 'columnheader') && getComputedStyle(el).cursor === 'pointer') return 'click';
     // A web component that names itself (<jp-button aria-label="Upload">) is a control.
     if (tag.includes('-') && (attr(el, 'aria-label') || role)) return 'click';
     return '';
   };
+  // Drawn with a pointer where its parent is not: a scripted control with no role or href (a
+  // framework's tab, an icon anchor, a column heading that sorts), clickable all the same.
+  const pointer = (el) => getComputedStyle(el).cursor === 'pointer'
+    && !(el.parentElement && getComputedStyle(el.parentElement).cursor === 'pointer');
+  // A tooltip's text names an icon control as a title would.
+  const titleOf = (el) => attr(el, 'title') || attr(el, 'data-title') || attr(el, 'data-original-title')
+    || attr(el, 'data-bs-original-title');
   const headingLevel = (el) => {
     const m = /^H([1-6])$/.exec(el.tagName);
     if (m) return Number(m[1]);
@@ -131,7 +137,7 @@ const pageFirst = (() => {
     for (const el of document.body.querySelectorAll('*')) {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
       const block = containers && (el.getAttribute('id') || el.classList.length) && el.innerText && el.innerText.trim();
-      if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block) continue;
+      if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block && !pointer(el)) continue;
       if (!visible(el) && !hiddenTitle(el)) continue;
       found.push(el);
       if (found.length >= CAP) break;
@@ -157,14 +163,15 @@ const pageFirst = (() => {
       tag, kind: kindOf(el), heading: headingLevel(el), role: attr(el, 'role').toLowerCase(),
       type: attr(el, 'type').toLowerCase(), id: attr(el, 'id'), name: attr(el, 'name'),
       classes: Array.from(el.classList).slice(0, 8).join(' '), test_id: testIds.join(' '),
-      aria_label: attr(el, 'aria-label'), title: attr(el, 'title'), placeholder: attr(el, 'placeholder'),
+      aria_label: attr(el, 'aria-label'), title: titleOf(el), placeholder: attr(el, 'placeholder'),
       alt: attr(el, 'alt'), value: buttonLike ? cap(el.value, 80) : '', href: cap(attr(el, 'href'), 120),
       text: cap(el.innerText, 150), label: cap(labels.join(' '), 150),
       before: headingBefore(el), region: regionWords(el),
       item: item ? cap(item.node.innerText, 300) : '', item_tag: item ? item.node.tagName.toLowerCase() : '',
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
-      block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
+      pointer: !kindOf(el) && pointer(el),
+      block: !kindOf(el) && !headingLevel(el) && !ownText(el) && !pointer(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
       // Its item's marks (li.active > a), and whether it is the value a chooser shows: its selected one.
       parent_marks: el.parentElement ? cap(attr(el.parentElement, 'id') + ' ' + attr(el.parentElement, 'class'), 200) : '',
       chosen: !!(el.parentElement && el.parentElement.closest('[role=combobox]')),

@@ -250,7 +250,8 @@ def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], descr
 
 def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | None:
     """A candidate's score, or None when it is out of the question."""
-    if wanted.kinds is not None and candidate["kind"] not in wanted.kinds:
+    if wanted.kinds is not None and candidate["kind"] not in wanted.kinds \
+            and not (candidate["pointer"] and "click" in wanted.kinds):
         return None
     if candidate["hidden_title"] and ("heading" not in wanted.roles or wanted.kinds is not None):
         return None
@@ -298,7 +299,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
         # doing words are what it does it to: clear_search_button for "When I clear the search".)
         # A text read does nothing: its doing words say what it is about (checkout_failure_message).
         doing = wanted.kinds is not None and (word == wanted.verb if wanted.verb else word in _DOING_WORDS)
-        if doing and word == "sort" and candidate["kind"] and _heading_cell(candidate):
+        if doing and word == "sort" and (candidate["kind"] or candidate["pointer"]) and _heading_cell(candidate):
             on_it = found = _ROLE_FIT  # what a column heading one clicks does: it sorts by its column
         # (A number of the name, trial 11's, is not waived by the text or id it was named by.)
         if (not named_before or word.isdigit()) and ((found == 0.0 and not by_row) or (doing and on_it == 0.0)):

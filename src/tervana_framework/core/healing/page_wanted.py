@@ -33,6 +33,8 @@ _KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check
 # verbs that quote the name of what they make ("When I add the member "Marta Gil""), not yet shown.
 _VALUE_ACTIONS = {"fill", "select"}
 _CREATING = {"add", "register", "invite"}
+_STEP_VERB = re.compile(r"\s*(?:given|when|then|and|but|\*)?\s*i\s+([a-z]+)")
+_CHOOSING = {"choose", "select", "pick", "elijo", "escojo", "selecciono"}
 _CHOOSER = re.compile(r"role\s*=\s*[\"']?(combobox|listbox)\b")  # a selector that names a chooser  # the look-alike rows stay out all the same
 ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
 
@@ -109,13 +111,21 @@ def wanted_from(element_name: str, failed_selector: str, action: str, step_text:
                   failed_value(last_step(failed_selector)), [words(text) for text in quoted_texts(step_text)],
                   failed_attributes(last_step(failed_selector)), bool(places & SIDEBAR_WORDS),
                   _last_tag(failed_selector), bool(set(raw) & SIDEBAR_WORDS), quoted_texts(step_text),
-                  quotes_shown=action not in _VALUE_ACTIONS, verb=verb if verb in identity else "",
+                  quotes_shown=action not in _VALUE_ACTIONS and not _chooses(step_text),
+                  verb=verb if verb in identity else "",
                   names_new=verb in _CREATING)
+
+
+def _chooses(step_text: str) -> bool:
+    """The step chooses a value ("When I choose the product "Mini pump""): a chooser's option,
+    which the page shows once opened, whatever the action on the chooser."""
+    match = _STEP_VERB.match(fold(step_text))
+    return bool(match) and match.group(1) in _CHOOSING
 
 
 def _step_verb(step_text: str) -> str:
     """The step's verb, canonical: "When I drop the table "customers"" -> drop."""
-    match = re.match(r"\s*(?:given|when|then|and|but|\*)?\s*i\s+([a-z]+)", fold(step_text))
+    match = _STEP_VERB.match(fold(step_text))
     verb = words(match.group(1)) if match else []
     return verb[0] if verb else ""
 
