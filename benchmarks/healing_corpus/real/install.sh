@@ -62,4 +62,7 @@ mk st-1.12 "streamlit==1.12.2" "altair==4.2.2" "numpy==1.26.4" "pandas==1.5.3" "
     "click==8.1.7" "tornado==6.4" "pillow==9.5.0" "watchdog<4" "importlib-metadata<7" &
 mk st-1.30 "streamlit==1.30.0" "numpy==1.26.4" "pandas==2.1.4" "pyarrow==14.0.2" "altair==5.2.0" "protobuf==4.25.3" "pillow==10.2.0" &
 mk st-1.49 "streamlit==1.49.1" &
+mk ng-1.2 "nicegui==1.2.24" "fastapi==0.95.2" "pydantic==1.10.13" "python-socketio==5.8.0" "python-engineio==4.4.1" &
+mk ng-1.4 "nicegui==1.4.37" &
+mk ng-3.4 "nicegui==3.4.1" &
 wait
