@@ -29,11 +29,24 @@ ASSETS = HERE / "assets"
 VENVS = Path(os.getenv("CORPUS_VENVS", "/tmp/corpus-apps"))
 
 GATHER = """() => {
+    // an imported sheet is written in place of its @import, inside its layer and media
+    const rulesOf = (sheet) => {
+        const rules = [];
+        try {
+            for (const rule of sheet.cssRules) {
+                if (!(rule instanceof CSSImportRule && rule.styleSheet)) { rules.push(rule.cssText); continue; }
+                let text = rulesOf(rule.styleSheet).join('\\n');
+                if (rule.layerName !== null && rule.layerName !== undefined) text = '@layer ' + rule.layerName + ' {' + text + '}';
+                const media = rule.media && rule.media.mediaText;
+                rules.push(media && media !== 'all' ? '@media ' + media + ' {' + text + '}' : text);
+            }
+        } catch (error) {}
+        return rules;
+    };
     const sheets = [];
     for (const sheet of document.styleSheets) {
         if (sheet.disabled) continue;
-        const rules = [];
-        try { for (const rule of sheet.cssRules) rules.push(rule.cssText); } catch (error) {}
+        const rules = rulesOf(sheet);
         const media = sheet.media && sheet.media.mediaText;
         sheets.push(media && media !== 'all' ? '@media ' + media + ' {' + rules.join(' ') + '}' : rules.join('\\n'));
     }
@@ -337,6 +350,28 @@ APP_SPECS = {
                   "order": "text=Line total", "order-history": "text=Line total", "new-order": "text=Create order",
                   "customers": "text=customer since"},
         "clicks": {"order-history": "#order-tabs >> text=History"},
+    },
+    "nicegui": {
+        "port": 48802,
+        "venv": "ng",
+        "serve": lambda port, venv, work: [str(venv / "bin/python"), str(APPS / "nicegui_demo.py"), str(port)],
+        "offline": True,
+        "pages": {
+            "dashboard": "/",
+            "tasks": "/tasks",
+            "tasks-search": "/tasks?q=app&status=Open",
+            "new-task": "/tasks",
+            "task": "/task/4",
+            "task-edit": "/task/7/edit",
+            "team": "/team",
+        },
+        "pruned_pages": {"dashboard": "/", "tasks": "/tasks", "tasks-search": "/tasks?q=app&status=Open",
+                         "team": "/team"},
+        "ready": {"dashboard": "text=Release notes", "tasks": "text=All tasks", "tasks-search": "text=All tasks",
+                  "new-task": "text=All tasks", "task": "text=Activity log", "task-edit": "text=Save changes",
+                  "team": ".ag-row"},
+        # the new-task dialog opened by its button, the task's activity log unfolded
+        "clicks": {"new-task": "button:has-text('New task')", "task": "text=Activity log"},
     },
     "roundup": {
         "port": 48771,

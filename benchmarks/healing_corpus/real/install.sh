@@ -66,4 +66,7 @@ mk dash-2.3.1 "dash==2.3.1" "dash-core-components==2.0.0" "dash-html-components=
     "flask==2.0.3" "werkzeug==2.0.3" "jinja2==3.0.3" "itsdangerous==2.0.1" "plotly==5.6.0" "flask-compress==1.10.1" &
 mk dash-2.18.2 "dash==2.18.2" "flask==3.0.3" "werkzeug==3.0.6" "plotly==5.24.1" &
 mk dash-4.5.2 "dash==4.5.2" &
+mk ng-1.2 "nicegui==1.2.24" "fastapi==0.95.2" "pydantic==1.10.13" "python-socketio==5.8.0" "python-engineio==4.4.1" &
+mk ng-1.4 "nicegui==1.4.37" &
+mk ng-3.4 "nicegui==3.4.1" &
 wait
