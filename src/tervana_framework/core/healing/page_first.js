@@ -171,7 +171,7 @@ const pageFirst = (() => {
       item_parent: item ? item.node.parentElement.tagName.toLowerCase() : '',
       item_index: item ? item.index : -1, owner,
       pointer: !kindOf(el) && pointer(el),
-      block: !kindOf(el) && !headingLevel(el) && !ownText(el) && !pointer(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
+      block: !kindOf(el) && !headingLevel(el) && !ownText(el), sidebar: inSidebar(el), hidden_title: hiddenTitle(el),
       // Its item's marks (li.active > a), and whether it is the value a chooser shows: its selected one.
       parent_marks: el.parentElement ? cap(attr(el.parentElement, 'id') + ' ' + attr(el.parentElement, 'class'), 200) : '',
       chosen: !!(el.parentElement && el.parentElement.closest('[role=combobox]')),

@@ -311,7 +311,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     tied = roles > 0 or quoted >= _QUOTED_WITHIN or named_before
     if wanted.words and own_best < _OWN_EVIDENCE and not tied:
         return None
-    if candidate["block"] and quoted < _QUOTED_OWN and _closeness(candidate, wanted.failed) < _BLOCK_LIKENESS:
+    clicked = candidate["pointer"] and wanted.kinds is not None  # a pointer's block is a control to click
+    if candidate["block"] and not clicked and quoted < _QUOTED_OWN and _closeness(candidate, wanted.failed) < _BLOCK_LIKENESS:
         return None  # a block is read whole only when it shows just what the step quotes, or was renamed a little
     position = _position_fit(family, wanted)
     if own_best < _OWN_EVIDENCE and not (tied or quoted or position > 0):
@@ -346,7 +347,7 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
             # A chooser is what a list is filtered by most often, wherever it sits.
             fit = _ROLE_FIT if marks & FILTER_WORDS or any(w == "filter" for w in own["text"]) \
                 or candidate["kind"] == "select" else 0.0
-            if candidate["kind"] in _FILTERING_KINDS and not fit:
+            if candidate["kind"] in _FILTERING_KINDS and wanted.kinds is not None and not fit:
                 continue  # a field or box to filter by need not sit in a filter panel
         elif role == "breadcrumb":
             fit = _ROLE_FIT if marks & BREADCRUMB_WORDS else 0.0
