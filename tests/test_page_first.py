@@ -417,7 +417,10 @@ FAILURES = """<style>#failures th { cursor: pointer }</style>
   <tr><td>2</td><td>POST</td><td>/checkout</td><td>CatchResponseError('Payment gateway timeout')</td></tr></tbody></table>
 <table id="exceptions"><thead><tr><th>Count</th><th>Message</th><th>Traceback</th></tr></thead>
 <tbody><tr><td>11</td><td>'review_id'</td><td>File "locustfile.py", line 54, in review</td></tr>
-  <tr><td>3</td><td>'stock_level'</td><td>File "locustfile.py", line 61, in stock</td></tr></tbody></table>"""
+  <tr><td>3</td><td>'stock_level'</td><td>File "locustfile.py", line 61, in stock</td></tr></tbody></table>
+<div class="row"><div class="card stat-card"><div class="subtitle">Open</div><div class="text-h5">5</div></div>
+  <div class="card stat-card"><div class="subtitle">Done</div><div class="text-h5">7</div></div></div>
+<div class="text-h6">Open tasks</div>"""
 
 
 @pytest.mark.parametrize("name, selector, step, expected", [
@@ -427,7 +430,10 @@ FAILURES = """<style>#failures th { cursor: pointer }</style>
     # a count is the row's number, not its other cells
     ("review_id_count", "#exceptions tbody tr:first-child td.occurrences",
      "Then the exception \"'review_id'\" occurred several times", "#exceptions tbody tr:nth-of-type(1) td:nth-of-type(1)"),
-], ids=["quoted-message-in-a-cell", "count-cell"])
+    # a figure is the card's number, not the card, its label or a heading of the same words
+    ("open_tasks_figure", "//div[@class='nicegui-row']/div[contains(@class,'stat-card')][1]/div[@class='text-h5']",
+     'Then the "Open" figure shows "5"', ".stat-card .text-h5"),
+], ids=["quoted-message-in-a-cell", "count-cell", "figure-in-a-card"])
 def test_the_load_test_text_is_read(page, name, selector, step, expected):
     locator, healer, found = locate(page, name, selector, "text", step, FAILURES, "FailuresPage")
     assert found.evaluate("(e, sel) => e === document.querySelector(sel)", expected), locator.last_resolution
@@ -505,3 +511,30 @@ def test_page_first_is_on_with_the_local_provider_or_when_asked(monkeypatch, pro
     monkeypatch.setenv("AI_PROVIDER", provider)
     monkeypatch.setenv("SELF_HEALING_PAGE_FIRST", switch)
     assert page_first_healing() is on
+
+
+# A task list behind an open modal dialog, which takes the page's clicks and keys.
+DIALOG = """<input id="search" aria-label="Search tasks by title">
+<div role="dialog" aria-modal="true"><h2>New task</h2><label>Title <input id="task-title"></label>
+  <button>Cancel</button><button>Create task</button></div>"""
+
+
+class AnswersBehind(NoAnswer):
+    def attempt_heal(self, *args):
+        self.asked += 1
+        return "#search"
+
+
+def test_with_a_modal_dialog_open_its_controls_are_the_candidates(page):
+    locator, healer, found = locate(page, "title_input", "input[list='23-datalist']", "fill",
+                                    'When I enter the task title "Update the privacy policy"', DIALOG, "NewTaskDialog")
+    assert found.evaluate("e => e.id") == "task-title" and healer.asked == 0
+
+
+def test_an_answer_behind_an_open_modal_dialog_is_refused(page):
+    page.set_content(DIALOG)
+    pages = PageObjects({"TasksPage": PageObject("TasksPage", elements={"search_box": "#q"})})
+    locator = ElementLocator(page, pages, healer=AnswersBehind(), timeout_ms=1000)
+    locator.set_healing_context(step_text='When I search for "report"')
+    with pytest.raises(ElementNotFoundError, match="behind an open dialog"):
+        locator.locate("TasksPage.search_box", "fill")

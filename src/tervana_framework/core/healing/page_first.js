@@ -134,8 +134,12 @@ const pageFirst = (() => {
   // containers: for a text to read, the blocks that hold texts (a list, a bar, a panel) too.
   const candidates = (containers) => {
     const found = [];
+    // With a modal dialog on show, a control to act on is one of the dialog's: it takes the input.
+    const modals = containers ? [] : Array.from(document.querySelectorAll('[aria-modal=true], dialog:modal'))
+      .filter((d) => !d.checkVisibility || d.checkVisibility({checkVisibilityCSS: true}));
     for (const el of document.body.querySelectorAll('*')) {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
+      if (modals.length && !modals.some((d) => d.contains(el))) continue;
       const block = containers && (el.getAttribute('id') || el.classList.length) && el.innerText && el.innerText.trim();
       if (!kindOf(el) && !headingLevel(el) && !ownText(el) && !el.matches(CONTROL) && !block && !pointer(el)) continue;
       if (!visible(el) && !hiddenTitle(el)) continue;

@@ -360,9 +360,10 @@ def _role_fit(candidate: dict, wanted: Wanted, own: dict, around: dict) -> float
         elif role == "description":  # a paragraph of the page, whatever its tag
             paragraph = candidate["tag"] == "p" or len(own["text"]) >= _PARAGRAPH_WORDS and not candidate["kind"]
             fit = _ROLE_FIT if paragraph or marks & DESCRIPTION_WORDS else 0.0
-        elif role == "count":  # review_id_count: the row's number, not its other cells; a sentence may hold it
+        elif role == "count":  # review_id_count: the row's number, not its other cells; a sentence may
+            # hold it, not a block of texts (the figure's card around its label and number)
             fit = _ROLE_FIT if _NUMBER_TEXT.match(candidate["text"]) else 0.0
-            if not fit and any(ch.isdigit() for ch in candidate["text"]):
+            if not fit and not candidate["block"] and any(ch.isdigit() for ch in candidate["text"]):
                 continue
         elif role == "active":
             # marked on itself or its item (li.active > a); a shown tab pane is "active" for all it holds

@@ -18,7 +18,7 @@ BREADCRUMB_WORDS = {"breadcrumb", "breadcrumbs", "crumb", "crumbs", "migas"}
 _MESSAGE = {"message", "messages", "mensaje", "msg", "alert", "notice", "flash", "toast", "notification",
             "indicator", "badge", "status", "aviso"}
 _TAB = {"tab", "tabs", "pestana", "pestanas"}
-_COUNT = {"count", "counter", "total", "occurrences", "conteo", "contador"}  # a text that is a number
+_COUNT = {"count", "counter", "total", "occurrences", "figure", "metric", "conteo", "contador", "cifra"}  # a number
 _COLUMN = {"column", "columns", "col", "columna", "columnas"}
 _PERMALINK = {"permalink", "anchor", "headerlink", "ancla"}
 DESCRIPTION_WORDS = {"description", "descripcion", "intro", "introduction", "summary", "resumen", "lead", "paragraph"}
