@@ -538,3 +538,21 @@ def test_an_answer_behind_an_open_modal_dialog_is_refused(page):
     locator.set_healing_context(step_text='When I search for "report"')
     with pytest.raises(ElementNotFoundError, match="behind an open dialog"):
         locator.locate("TasksPage.search_box", "fill")
+
+
+# A removed search button and a request panel: what a looser reading of pointers and wrappers
+# would take.
+LOOSER = """<div class="select" style="cursor: pointer; width: 200px; height: 30px" data-testid="runs-search-autocomplete"></div>
+<div class="request-info" aria-label="request info"><pre>GET /api/books/2/</pre></div>"""
+
+
+def test_a_block_drawn_with_a_pointer_is_no_control_by_its_test_id_alone(page):
+    with pytest.raises(ElementNotFoundError, match="found no replacement"):
+        locate(page, "search_button", "button[data-test-id='search-button']", "click", "When I press Search",
+               LOOSER, "ExperimentRunsPage")
+
+
+def test_a_wrapper_keeping_the_class_its_selector_named_is_the_one_read(page):
+    locator, healer, found = locate(page, "request_info_panel", ".request-info[style*='clear']", "text",
+                                    'Then the request shows "GET /api/books/2/"', LOOSER, "BookDetailPage")
+    assert found.evaluate("e => e.className") == "request-info", locator.last_resolution

@@ -72,7 +72,7 @@ _POSITION_FIT = 2.0
 _QUOTED_OWN, _QUOTED_WITHIN, _QUOTED_ITEM = 3.0, 2.0, 2.5
 _SENTENCE_WORDS = 4  # a quote this long is a sentence of the page, not a word many elements show
 _FILTERING_KINDS = {"fill", "check"}  # controls that filter by what is typed or ticked
-_NUMBER_TEXT = re.compile(r"^\W{0,2}\d[\d.,\s]*\W{0,2}$")  # 12, 1,024, €249.00, 33.3%
+_NUMBER_TEXT = re.compile(r"^\W{0,2}\d{1,3}(?:[.,\s]\d{3})*(?:[.,]\d+)?\W{0,2}$")  # 12, 1,024, €249.00, 33.3%; no 3.40.1
 _PLAIN_BLOCKS = {"div", "span"}  # tags that only wrap: what they show is their content's
 _SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
 _DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
@@ -121,9 +121,11 @@ def rank(described: list[dict], wanted: Wanted) -> list[Scored]:
     wanted.quote_gone = any(quoted and not set(quoted) <= shown for quoted in wanted.quoted)
     if wanted.quote_gone and wanted.quotes_shown and not wanted.names_new:
         return []  # what the step names the element or its row by is gone: so is the element
-    # (A filter's quote is the value it filters by, which the rows it keeps show too.)
-    wanted.row_quoted = wanted.quotes_shown and "filter" not in wanted.roles and any(_picks_a_row(_rows_showing(quoted, described), described, wanted)
-                                                    for quoted in wanted.quoted if quoted)
+    # (A filter's quote is the value it filters by, which the rows it keeps show too; a count's
+    # quoted number is the count, not a row's.)
+    wanted.row_quoted = wanted.quotes_shown and "filter" not in wanted.roles and any(
+        _picks_a_row(_rows_showing(quoted, described), described, wanted) for quoted in wanted.quoted
+        if quoted and not ("count" in wanted.roles and all(w.isdigit() for w in quoted)))
     if not (wanted.words or wanted.roles or wanted.quoted or wanted.position is not None):
         return []  # nothing says which element is wanted
     wanted.tested_text_once = sum(c["tag"] == wanted.tag and _shows_failed_text(c, wanted.tested)
@@ -239,7 +241,7 @@ def _innermost(best: Scored, ranked: list[Scored], owners: dict[int, int], descr
     # A wrapper's classes may resemble the failed selector's more than the element they wrap (a
     # framework's generated classes on every div of a heading): a heading, paragraph, cell or
     # control inside a plain block that shows the same text is the element, however it scored.
-    if described[best.position]["tag"] in _PLAIN_BLOCKS:
+    if described[best.position]["tag"] in _PLAIN_BLOCKS and not _keeps_tested_name(described[best.position], tested):
         marked = [s for s in ranked if s.position > best.position and described[s.position]["text"] == text
                   and described[s.position]["tag"] not in _PLAIN_BLOCKS
                   and (into_controls or not described[s.position]["kind"]) and _holds(best.position, s.position, owners)]
@@ -262,6 +264,8 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if wanted.quote_gone and wanted.quotes_shown and candidate["item_tag"] and family[1] >= 2:
         return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
+    if candidate["pointer"] and not candidate["kind"] and not _shows_wanted(own, wanted):
+        return None  # a block drawn with a pointer is a control only by what it shows (a tab's "Shipping")
     # An icon link (a heading's permalink) is named by where it goes.
     icon_link = candidate["kind"] == "link" and not own["text"] and not own["aria-label"]
     goes_to = list(_words(candidate["href"].rpartition("#")[2])) if icon_link else []
@@ -404,6 +408,19 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
     if not around and goes_to:  # the quoted section an icon link points to: less than a text it shows
         return _QUOTED_WITHIN * sum(quoted <= set(goes_to) for quoted in quotes) / len(quotes), False
     return _QUOTED_ITEM * around / len(quotes), around > 0
+
+
+def _keeps_tested_name(candidate: dict, tested: list[tuple[str, str]]) -> bool:
+    """It still has a class or the id the failed selector tested: the selector named this block."""
+    named = dict(tested)
+    return named.get("class", "\0") in candidate["classes"].split() or named.get("id", "\0") == candidate["id"]
+
+
+def _shows_wanted(own: dict, wanted: Wanted) -> bool:
+    """A word of the name or a quote of the step is in the text the element shows."""
+    shown = {w for name in ("text", "aria-label", "title") for w in own[name]}
+    return any(match_any(word, list(shown)) for word in wanted.words) \
+        or any(quoted and set(quoted) <= shown for quoted in wanted.quoted)
 
 
 def _heading_cell(candidate: dict) -> bool:
