@@ -49,7 +49,7 @@ from . import manager_contract
 from .heal_guard import PAGE_FLOOR, RESEMBLANCE_FLOOR, refusal
 from ..shared.healing_events import AI, HEALED, NO_SUGGESTION, PAGE, REFUSED, REPLAY, HealingEvent, HealingJournal
 from .healing_sources import Candidate, HealRequest, from_ai, from_memory, replay
-from .page_first import gone_by_quote, heal_from_page
+from .page_first import behind_open_dialog, gone_by_quote, heal_from_page
 from .page_objects import PageObjectError, PageObjects
 from ..shared.settings import page_first_healing
 
@@ -65,14 +65,7 @@ ACTIONS = tuple(_ACTION_PHRASES)  # what `locate` accepts
 # Interactions name the kind of element exactly; for the others the step's own phrase says more.
 _EXACT_ACTIONS = {"click", "fill", "select"}
 _NTH_SUFFIX = re.compile(r" >> nth=\d+$")
-_INPUT_ACTIONS = {"click", "fill", "select", "check"}
-# A modal dialog on show (one marked aria-modal, or opened with showModal) takes the page's input:
-# an element outside it cannot be clicked or typed in.
-_BEHIND_DIALOG_JS = """(el) => {
-  const shown = (d) => d.checkVisibility ? d.checkVisibility({checkVisibilityCSS: true}) : d.getClientRects().length > 0;
-  const open = Array.from(document.querySelectorAll('[aria-modal=true], dialog:modal')).filter(shown);
-  return open.length > 0 && !open.some((d) => d.contains(el));
-}"""
+_INPUT_ACTIONS = {"click", "fill", "select", "check"}  # what an open modal dialog keeps from the page behind it
 SELECTOR, RUN = "selector", "run"  # sources besides the healing ones: its own selector, an earlier heal
 
 
@@ -358,7 +351,7 @@ class ElementLocator:
         """Puts a candidate through the guard; a refused one is recorded and never offered again."""
         if candidate.live is None:
             reason = "the element it names could not be examined on the page"
-        elif request.action in _INPUT_ACTIONS and self._behind_open_dialog(candidate.selector):
+        elif request.action in _INPUT_ACTIONS and behind_open_dialog(self.page, candidate.selector):
             reason = "it sits behind an open dialog, which takes the page's clicks and keys"
         else:
             floor = PAGE_FLOOR if candidate.source == PAGE else RESEMBLANCE_FLOOR
@@ -376,12 +369,6 @@ class ElementLocator:
             self.memory.mark_stale(request.key, _page_url(self.page), request.failed_selector)
         self.logger.warning("Refused healing of '%s': '%s' (%s)", request.key, candidate.selector, reason)
         return False
-
-    def _behind_open_dialog(self, selector: str) -> bool:
-        try:
-            return bool(self.page.locator(selector).first.evaluate(_BEHIND_DIALOG_JS))
-        except PlaywrightError:  # gone under the check: the guard's other checks judge it
-            return False
 
     def _forget(self, failed: str, refused: str) -> None:
         """The manager will neither return a refused selector from its cache nor verify it again."""

@@ -1,6 +1,7 @@
 // The live page's candidates for the page-first cold path, described for scoring in Python:
 // `pageFirst.candidates(containers)` lists the elements in page order, `pageFirst.describe(el, index)`
-// describes one (index maps the candidates to their positions). Read-only: the page is not changed.
+// describes one (index maps the candidates to their positions), `pageFirst.behindModal(el)` says
+// whether an open modal dialog keeps it from input. Read-only: the page is not changed.
 // Runs after the element memory's describe script, whose screenReaderOnly and TEST_IDS it uses.
 const pageFirst = (() => {
   const CAP = 4000;
@@ -131,12 +132,20 @@ const pageFirst = (() => {
     return [];
   };
 
+  // The modal dialogs on show (marked aria-modal, or opened with showModal): they take the page's
+  // clicks and keys, so an element outside them cannot be acted on.
+  const openModals = () => Array.from(document.querySelectorAll('[aria-modal=true], dialog:modal'))
+    .filter((d) => !d.checkVisibility || d.checkVisibility({checkVisibilityCSS: true}));
+  const behindModal = (el) => {
+    const modals = openModals();
+    return modals.length > 0 && !modals.some((d) => d.contains(el));
+  };
+
   // containers: for a text to read, the blocks that hold texts (a list, a bar, a panel) too.
   const candidates = (containers) => {
     const found = [];
-    // With a modal dialog on show, a control to act on is one of the dialog's: it takes the input.
-    const modals = containers ? [] : Array.from(document.querySelectorAll('[aria-modal=true], dialog:modal'))
-      .filter((d) => !d.checkVisibility || d.checkVisibility({checkVisibilityCSS: true}));
+    // With a modal dialog on show, a control to act on is one of the dialog's.
+    const modals = containers ? [] : openModals();
     for (const el of document.body.querySelectorAll('*')) {
       if (OWN_TEXT_TAGS.has(el.tagName)) continue;
       if (modals.length && !modals.some((d) => d.contains(el))) continue;
@@ -182,5 +191,5 @@ const pageFirst = (() => {
       current: !!attr(el, 'aria-current') && attr(el, 'aria-current') !== 'false' || attr(el, 'aria-selected') === 'true',
     };
   };
-  return {candidates, describe};
+  return {candidates, describe, behindModal};
 })();

@@ -78,6 +78,7 @@ _SOURCE = Path(__file__).with_name("page_first.js").read_text(encoding="utf-8")
 _DESCRIBE_JS = ("(containers) => {%s%s\nconst found = pageFirst.candidates(containers);"
                 "\nconst index = new Map(found.map((el, i) => [el, i]));"
                 "\nreturn found.map((el) => pageFirst.describe(el, index));\n}") % (page_scan.DESCRIBE_SOURCE, _SOURCE)
+_BEHIND_MODAL_JS = "(el) => {%s%s\nreturn pageFirst.behindModal(el);\n}" % (page_scan.DESCRIBE_SOURCE, _SOURCE)
 # The element memory's selector forms, for the same candidates.
 _SELECTORS_JS = ("([position, containers]) => {%s%s%s\nconst found = pageFirst.candidates(containers)[position];"
                  "\nreturn found ? selectorsFor(found) : [];\n}") % (
@@ -106,6 +107,14 @@ def heal_from_page(request: HealRequest, remembered: Fingerprint | None = None) 
         return _candidate(request, winner, containers, remembered) if winner is not None else None
     except PlaywrightError:  # the page changed or closed under the scan: the AI has its turn
         return None
+
+
+def behind_open_dialog(page, selector: str) -> bool:
+    """An open modal dialog keeps the element the selector finds from clicks and keys."""
+    try:
+        return bool(page.locator(selector).first.evaluate(_BEHIND_MODAL_JS))
+    except PlaywrightError:  # gone under the check: the guard's other checks judge it
+        return False
 
 
 def rank(described: list[dict], wanted: Wanted) -> list[Scored]:

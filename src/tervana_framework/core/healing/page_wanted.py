@@ -32,10 +32,10 @@ _KINDS = {"checkbox": "check", "chk": "check", "check": "check", "radio": "check
 # Actions whose step may quote the value typed or chosen rather than what the page shows; and step
 # verbs that quote the name of what they make ("When I add the member "Marta Gil""), not yet shown.
 _VALUE_ACTIONS = {"fill", "select"}
-_CREATING = {"add", "register", "invite"}
+_CREATING = {"add", "register", "invite"}  # the look-alike rows stay out all the same
 _STEP_VERB = re.compile(r"\s*(?:given|when|then|and|but|\*)?\s*i\s+([a-z]+)")
-_CHOOSING = {"choose", "select", "pick", "elijo", "escojo", "selecciono"}
-_CHOOSER = re.compile(r"role\s*=\s*[\"']?(combobox|listbox)\b")  # a selector that names a chooser  # the look-alike rows stay out all the same
+_CHOOSING = {"choose", "select", "pick", "elijo", "escojo", "selecciono"}  # the step quotes an option
+_CHOOSER = re.compile(r"role\s*=\s*[\"']?(combobox|listbox)\b")  # a selector that names a chooser
 ACTION_KINDS = {"click": {"click", "link", "check"}, "fill": {"fill"}, "select": {"select"}}
 
 
