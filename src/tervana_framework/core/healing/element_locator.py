@@ -62,10 +62,10 @@ _ACTION_PHRASES = {
     "wait_for": "esperar a que el elemento esté disponible",
 }
 ACTIONS = tuple(_ACTION_PHRASES)  # what `locate` accepts
-# Interactions name the kind of element exactly; for the others the step's own phrase says more.
+# Interactions name the kind of element exactly (for the others the step's own phrase says more),
+# and an open modal dialog keeps them from the page behind it.
 _EXACT_ACTIONS = {"click", "fill", "select"}
 _NTH_SUFFIX = re.compile(r" >> nth=\d+$")
-_INPUT_ACTIONS = {"click", "fill", "select", "check"}  # what an open modal dialog keeps from the page behind it
 SELECTOR, RUN = "selector", "run"  # sources besides the healing ones: its own selector, an earlier heal
 
 
@@ -351,7 +351,7 @@ class ElementLocator:
         """Puts a candidate through the guard; a refused one is recorded and never offered again."""
         if candidate.live is None:
             reason = "the element it names could not be examined on the page"
-        elif request.action in _INPUT_ACTIONS and behind_open_dialog(self.page, candidate.selector):
+        elif request.action in _EXACT_ACTIONS and behind_open_dialog(self.page, candidate.selector):
             reason = "it sits behind an open dialog, which takes the page's clicks and keys"
         else:
             floor = PAGE_FLOOR if candidate.source == PAGE else RESEMBLANCE_FLOOR

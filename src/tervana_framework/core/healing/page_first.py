@@ -273,7 +273,7 @@ def score(candidate: dict, wanted: Wanted, family: tuple[int, int]) -> float | N
     if wanted.quote_gone and wanted.quotes_shown and candidate["item_tag"] and family[1] >= 2:
         return None  # the quoted text picked one of the look-alike rows, and that row is gone
     own = {name: list(_words(candidate[key])) for name, key in _OWN_FIELDS.items()}
-    if candidate["pointer"] and not candidate["kind"] and not _shows_wanted(own, wanted):
+    if candidate["pointer"] and not _shows_wanted(own, wanted):
         return None  # a block drawn with a pointer is a control only by what it shows (a tab's "Shipping")
     # An icon link (a heading's permalink) is named by where it goes.
     icon_link = candidate["kind"] == "link" and not own["text"] and not own["aria-label"]
@@ -422,7 +422,8 @@ def _quoted_fit(own: dict, item: list[str], wanted: Wanted, text: str, goes_to: 
 def _keeps_tested_name(candidate: dict, tested: list[tuple[str, str]]) -> bool:
     """It still has a class or the id the failed selector tested: the selector named this block."""
     named = dict(tested)
-    return named.get("class", "\0") in candidate["classes"].split() or named.get("id", "\0") == candidate["id"]
+    return ("class" in named and named["class"] in candidate["classes"].split()) \
+        or ("id" in named and named["id"] == candidate["id"])
 
 
 def _shows_wanted(own: dict, wanted: Wanted) -> bool:
